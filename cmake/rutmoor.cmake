@@ -1,0 +1,30 @@
+# One static library per source folder; every .cpp in the folder belongs to it.
+set_property(GLOBAL PROPERTY RM_FOLDER_LIBS "")
+
+function(rm_folder_library target)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY RM_FOLDER_LIBS ${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# All folder libraries as one link group, plus what they call outside.
+function(rm_link_group target)
+  get_property(libs GLOBAL PROPERTY RM_FOLDER_LIBS)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+  if(libs)
+    list(JOIN libs "," joined)
+    target_link_libraries(${target} INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+  endif()
+  target_link_libraries(${target} INTERFACE
+    SDL2::SDL2 PkgConfig::ODE PNG::PNG ZLIB::ZLIB OpenGL::GL OpenGL::EGL Threads::Threads m)
+endfunction()

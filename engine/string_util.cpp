@@ -1,0 +1,45 @@
+#include "engine/string_util.h"
+
+#include "engine/mem.h"
+#include "engine/talc_base.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+GrowArray intern_table;
+bool intern_ready = false;
+} // namespace
+
+const char* string_intern(const char* text)
+{
+    if (!intern_ready) {
+        if (!talc_array_init(&intern_table, sizeof(char*)))
+            mem_fatal();
+        intern_ready = true;
+    }
+    char** entries = static_cast<char**>(intern_table.data);
+    for (int i = 0; i < intern_table.count; ++i)
+        if (strcmp(entries[i], text) == 0)
+            return entries[i];
+    size_t n = strlen(text) + 1;
+    char* copy = static_cast<char*>(malloc(n));
+    if (!copy)
+        mem_fatal();
+    memcpy(copy, text, n);
+    // A table that cannot grow still hands out the copy; it just is not shared.
+    talc_array_append(&intern_table, &copy);
+    return copy;
+}
+
+char* string_replace_suffix(const char* text, const char* suffix, const char* replacement)
+{
+    size_t n = strlen(text), s = strlen(suffix);
+    if (n < s || strcmp(text + n - s, suffix) != 0)
+        return nullptr;
+    size_t r = strlen(replacement);
+    char* out = static_cast<char*>(mem_alloc_or_die(n - s + r + 1));
+    memcpy(out, text, n - s);
+    memcpy(out + n - s, replacement, r + 1);
+    return out;
+}

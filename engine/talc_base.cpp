@@ -1,0 +1,242 @@
+#include "engine/talc_base.h"
+#include "engine/talc_base_internal.h"
+
+#include "platform/host/host_box.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_thread.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+// ---- log --------------------------------------------------------------------------
+
+namespace {
+FILE* log_file = nullptr;
+bool log_set_up = false;
+std::mutex log_lock; // keeps each call's line unbroken between threads
+
+const char LOG_REQUEST[] = "TALC_LOGFILE=";
+
+void log_set_up_from(const char* first_message, bool* was_request)
+{
+    const char* env = getenv("TALC_LOGFILE");
+    *was_request = strncmp(first_message, LOG_REQUEST, sizeof LOG_REQUEST - 1) == 0;
+    std::string path;
+    bool have_path = false;
+    if (env) {
+        path = env;
+        have_path = true;
+    } else if (*was_request) {
+        path = first_message + sizeof LOG_REQUEST - 1;
+        have_path = true;
+    }
+    log_set_up = true;
+    if (!have_path)
+        return;
+    const char* mode = "w";
+    if (path.rfind(">>", 0) == 0) {
+        path.erase(0, 2);
+        mode = "a";
+    } else if (path.rfind(">", 0) == 0) {
+        path.erase(0, 1);
+    }
+    log_file = fopen(path.c_str(), mode);
+    if (!log_file)
+        return;
+    talc_log_printf("Logfile \"%s\" opened\n", path.c_str());
+    talc_log_printf("TALC 0.31\n");
+}
+
+void log_write(const char* format, va_list args)
+{
+    long s = 0, us = 0;
+    talc_time_now(&s, &us);
+    std::lock_guard<std::mutex> hold(log_lock);
+    fprintf(log_file, "[%ld:%02ld:%02ld.%02ld] ", s / 3600, s / 60 % 60, s % 60, us / 10000);
+    vfprintf(log_file, format, args);
+    fflush(log_file);
+}
+} // namespace
+
+void talc_log_vprintf(const char* format, va_list args)
+{
+    if (!log_set_up) {
+        // The set-up request is a literal text, never a format with arguments.
+        va_list copy;
+        va_copy(copy, args);
+        char first[4096];
+        vsnprintf(first, sizeof first, format, copy);
+        va_end(copy);
+        bool was_request = false;
+        log_set_up_from(first, &was_request);
+        if (was_request)
+            return;
+    }
+    if (log_file)
+        log_write(format, args);
+}
+
+void talc_log_printf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    talc_log_vprintf(format, args);
+    va_end(args);
+}
+
+void talc_log_error(const char* text)
+{
+    talc_log_printf("Error: %s\n", text);
+}
+
+void talc_log_reset()
+{
+    std::lock_guard<std::mutex> hold(log_lock);
+    if (log_file)
+        fclose(log_file);
+    log_file = nullptr;
+    log_set_up = false;
+}
+
+// ---- options ----------------------------------------------------------------------
+
+namespace {
+bool options_fetched = false;
+std::string options_text;
+
+// The text right after "[name:", or null when the option is absent.
+const char* option_value(const char* name)
+{
+    if (!options_fetched) {
+        const char* env = getenv("TALC_OPTIONS");
+        options_text = env ? env : "";
+        options_fetched = true;
+    }
+    char key[64];
+    snprintf(key, sizeof key, "[%.60s:", name);
+    const char* at = strstr(options_text.c_str(), key);
+    return at ? at + strlen(key) : nullptr;
+}
+} // namespace
+
+void talc_options_reset()
+{
+    options_fetched = false;
+    options_text.clear();
+}
+
+int talc_option_flag(const char* name, int default_value)
+{
+    const char* v = option_value(name);
+    if (!v)
+        return default_value;
+    if (strncmp(v, "yes]", 4) == 0 || strncmp(v, "on]", 3) == 0)
+        return 1;
+    if (strncmp(v, "no]", 3) == 0 || strncmp(v, "off]", 4) == 0)
+        return 0;
+    talc_log_printf("unrecognized setting for %s\n", name);
+    return default_value;
+}
+
+int talc_option_int(const char* name, int default_value)
+{
+    const char* v = option_value(name);
+    if (!v)
+        return default_value;
+    char* end = nullptr;
+    long n = strtol(v, &end, 10);
+    if (end == v) {
+        talc_log_printf("unrecognized setting for %s\n", name);
+        return default_value;
+    }
+    return int(n);
+}
+
+// ---- time -------------------------------------------------------------------------
+
+int talc_time_now(long* seconds, long* microseconds)
+{
+    uint64_t ms = host_time_ms();
+    *seconds = long(ms / 1000);
+    *microseconds = long(ms % 1000) * 1000;
+    return 1;
+}
+
+void talc_sleep(long seconds, long microseconds)
+{
+    // 64-bit microseconds: no interval wraps, and a negative one is no wait at all.
+    long long total_us = (long long)seconds * 1000000LL + microseconds;
+    if (total_us <= 0)
+        return;
+    uint64_t t0 = host_time_us();
+    long long m = total_us / 1000;
+    if (m >= 2)
+        host_sleep_ms(uint32_t(m - 1));
+    else if (m == 1)
+        host_sleep_ms(1);
+    uint64_t target = t0 + uint64_t(total_us);
+    while (host_time_us() < target)
+        host_yield();
+}
+
+// ---- mutexes ----------------------------------------------------------------------
+
+TalcMutex talc_mutex_create() { return host_mutex_create(); }
+void talc_mutex_close(TalcMutex m) { host_mutex_close(m); }
+int talc_mutex_lock(TalcMutex m) { return host_mutex_lock(m); }
+void talc_mutex_unlock(TalcMutex m) { host_mutex_unlock(m); }
+
+// ---- error box --------------------------------------------------------------------
+
+int talc_error_box(const char* title, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return host_message_box(title, text, !talc_option_flag("errorbox", 1));
+}
+
+// ---- growable array ---------------------------------------------------------------
+
+int talc_array_init(GrowArray* a, int element_size)
+{
+    a->data = malloc(size_t(TALC_ARRAY_INITIAL) * size_t(element_size));
+    a->capacity = a->data ? TALC_ARRAY_INITIAL : 0;
+    a->count = 0;
+    a->element_size = element_size;
+    return a->data != nullptr;
+}
+
+int talc_array_append(GrowArray* a, const void* element)
+{
+    if (a->count >= a->capacity) {
+        int capacity = a->capacity > 0 ? a->capacity * 2 : TALC_ARRAY_INITIAL;
+        if (capacity < a->capacity) // the count is an int: it cannot pass 2^31
+            return 0;
+        void* grown = realloc(a->data, size_t(capacity) * size_t(a->element_size));
+        if (!grown)
+            return 0;
+        a->data = grown;
+        a->capacity = capacity;
+    }
+    char* slot = static_cast<char*>(a->data) + size_t(a->count) * size_t(a->element_size);
+    if (element)
+        memcpy(slot, element, size_t(a->element_size));
+    else
+        memset(slot, 0, size_t(a->element_size));
+    a->count++;
+    return 1;
+}
+
+void talc_array_free(GrowArray* a)
+{
+    free(a->data);
+    a->data = nullptr;
+    a->capacity = 0;
+    a->count = 0;
+}

@@ -1,0 +1,31 @@
+// rmtool: a probe into the game's libraries for developers and tests.
+// Each command is one entry of the table below, implemented in its own rmtool_*.cpp.
+#include "tools/rmtool/rmtool.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+const RmtoolCommand commands[] = {
+    { "help", "help", rmtool_help },
+};
+} // namespace
+
+int rmtool_help(int, char**)
+{
+    printf("usage: rmtool COMMAND [ARGS]\n");
+    for (const RmtoolCommand& c : commands)
+        printf("  rmtool %s\n", c.usage);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return rmtool_help(0, nullptr), 1;
+    for (const RmtoolCommand& c : commands)
+        if (strcmp(argv[1], c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    fprintf(stderr, "rmtool: unknown command '%s'\n", argv[1]);
+    return 1;
+}
