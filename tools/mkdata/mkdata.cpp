@@ -1,5 +1,9 @@
 // mkdata OUT: writes the sample data set into the folder OUT, deterministically.
+// Each piece lives in its own mkdata_*.cpp; the order below is the order of writing.
+#include "tools/mkdata/mkdata.h"
+
 #include <cstdio>
+#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -7,6 +11,21 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: mkdata OUT\n");
         return 1;
     }
-    (void)argv;
+    const std::string out = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) {
+        fprintf(stderr, "mkdata: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
+        return 1;
+    }
+    struct Piece { const char* name; int (*write)(const std::string& out); };
+    const Piece pieces[] = {
+        // { "zzzz.saf", mkdata_zzzz },
+    };
+    for (const Piece& p : pieces)
+        if (!p.write(out)) {
+            fprintf(stderr, "mkdata: %s failed\n", p.name);
+            return 1;
+        }
     return 0;
 }

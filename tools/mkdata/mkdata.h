@@ -1,0 +1,4 @@
+// mkdata.h: the pieces of the sample data set. Each writer puts its files under the
+// folder out and returns 1, or prints one line on stderr and returns 0.
+#pragma once
+#include <string>
