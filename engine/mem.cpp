@@ -16,6 +16,16 @@ void mem_set_fatal_hooks(MemCloseHook close_audio, MemCloseHook close_window)
     hook_close_window = close_window;
 }
 
+void mem_set_close_audio_hook(MemCloseHook close_audio)
+{
+    hook_close_audio = close_audio;
+}
+
+void mem_set_close_window_hook(MemCloseHook close_window)
+{
+    hook_close_window = close_window;
+}
+
 void mem_fatal()
 {
     if (hook_close_audio)
