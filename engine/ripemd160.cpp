@@ -274,19 +274,19 @@ void ripemd160_update(Ripemd160State* state, const void* data, size_t length)
     const uint8_t* p = static_cast<const uint8_t*>(data);
     add_length(state, length);
     if (state->buffered) {
-        const size_t room = RIPEMD160_BLOCK_SIZE - state->buffered;
+        const size_t room = RIPEMD160_BLOCK_BYTES - state->buffered;
         const size_t take = length < room ? length : room;
         std::memcpy(state->buffer + state->buffered, p, take);
         state->buffered += uint32_t(take);
         p += take;
         length -= take;
-        if (state->buffered < RIPEMD160_BLOCK_SIZE)
+        if (state->buffered < RIPEMD160_BLOCK_BYTES)
             return;
         compress(state->chain, state->buffer);
         state->buffered = 0;
     }
     // Whole blocks straight from the caller's data, without a copy.
-    for (; length >= RIPEMD160_BLOCK_SIZE; length -= RIPEMD160_BLOCK_SIZE, p += RIPEMD160_BLOCK_SIZE)
+    for (; length >= RIPEMD160_BLOCK_BYTES; length -= RIPEMD160_BLOCK_BYTES, p += RIPEMD160_BLOCK_BYTES)
         compress(state->chain, p);
     if (length) {
         std::memcpy(state->buffer, p, length);
@@ -298,13 +298,13 @@ void ripemd160_final(Ripemd160State* state)
 {
     uint32_t n = state->buffered;
     state->buffer[n++] = 0x80;
-    if (n > RIPEMD160_BLOCK_SIZE - 8) {
+    if (n > RIPEMD160_BLOCK_BYTES - 8) {
         // More than 55 bytes were waiting: the length goes into a second block.
-        std::memset(state->buffer + n, 0, RIPEMD160_BLOCK_SIZE - n);
+        std::memset(state->buffer + n, 0, RIPEMD160_BLOCK_BYTES - n);
         compress(state->chain, state->buffer);
         n = 0;
     }
-    std::memset(state->buffer + n, 0, RIPEMD160_BLOCK_SIZE - 8 - n);
+    std::memset(state->buffer + n, 0, RIPEMD160_BLOCK_BYTES - 8 - n);
     const uint32_t bits_low = state->length_low << 3;
     const uint32_t bits_high = state->length_high << 3 | state->length_low >> 29;
     store_le32(state->buffer + 56, bits_low);
@@ -317,7 +317,7 @@ void ripemd160_final(Ripemd160State* state)
 
 int ripemd160_matches_hex(const char* hex, const uint8_t* digest)
 {
-    for (int i = 0; i < RIPEMD160_DIGEST_SIZE; ++i) {
+    for (int i = 0; i < RIPEMD160_DIGEST_BYTES; ++i) {
         const int hi = hex_digit(hex[2 * i]);
         if (hi < 0)
             return 0;
