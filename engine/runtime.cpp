@@ -1,26 +1,41 @@
 #include "engine/runtime.h"
 
-int flat_shading = 0;
-int no_vertex_arrays = 0;
-int roost_frequency = 1000;
-int debug_level = 0;
-int practice_mode = 0;
-int texture_detail = 0;
-int ground_texture_skip = 0;
-int ground_texture_size = 128;
-float roost_erode = 0.0f;
-float ground_lod_factor = 0.02f;
-float lod_bias = 0.0f;
-float lod_scale = 1.0f;
-int learning_enabled = 1;
-int editor_enabled = 0;
-int accurate_skip = 0;
-int rotate_lineup = 0;
-int draw_fps = 0, draw_time = 0, draw_render_stats = 0, draw_ping = 1;
-int xres = 640, yres = 480;
-const char* net_connect_address = nullptr;
-const char* net_password = nullptr;
-double net_fake_lag = 0.0;
-int net_fake_loss = 0;
-const char* current_track = nullptr;
-const char* demo_file_arg = nullptr;
+// Every value with its default, once: the definitions and runtime_reset both use the list.
+#define RUNTIME_VALUES(X)                  \
+    X(int, flat_shading, 0)                \
+    X(int, no_vertex_arrays, 0)            \
+    X(int, roost_frequency, 1000)          \
+    X(int, debug_level, 0)                 \
+    X(int, practice_mode, 0)               \
+    X(int, texture_detail, 0)              \
+    X(int, ground_texture_skip, 0)         \
+    X(int, ground_texture_size, 128)       \
+    X(float, roost_erode, 0.0f)            \
+    X(float, ground_lod_factor, 0.02f)     \
+    X(float, lod_bias, 0.0f)               \
+    X(float, lod_scale, 1.0f)              \
+    X(int, learning_enabled, 1)            \
+    X(int, editor_enabled, 0)              \
+    X(int, accurate_skip, 0)               \
+    X(int, rotate_lineup, 0)               \
+    X(int, draw_fps, 0)                    \
+    X(int, draw_time, 0)                   \
+    X(int, draw_render_stats, 0)           \
+    X(int, draw_ping, 1)                   \
+    X(int, xres, 640)                      \
+    X(int, yres, 480)                      \
+    X(const char*, net_connect_address, nullptr) \
+    X(const char*, net_password, nullptr)  \
+    X(double, net_fake_lag, 0.0)           \
+    X(int, net_fake_loss, 0)               \
+    X(const char*, current_track, nullptr) \
+    X(const char*, demo_file_arg, nullptr)
+
+#define DEFINE_VALUE(type, name, value) type name = value;
+RUNTIME_VALUES(DEFINE_VALUE)
+
+void runtime_reset()
+{
+#define RESET_VALUE(type, name, value) name = value;
+    RUNTIME_VALUES(RESET_VALUE)
+}

@@ -27,3 +27,6 @@ extern double net_fake_lag;       // seconds, 0..1
 extern int net_fake_loss;         // percent, 0..100
 extern const char* current_track; // track folder of the first race; null: none
 extern const char* demo_file_arg; // demo of the first race; null: none
+
+// Puts every value back to the default it has before main runs (tests use it).
+void runtime_reset();
