@@ -1,0 +1,60 @@
+// terrain_internal.h: what the terrain folder shares between its files: grid helpers and
+// the steps of loading and freeing that belong to the renderer (mesh thresholds, ground
+// texture caches, low-detail textures, decal grid). Those steps live in
+// terrain_render_steps.cpp and are empty until the renderer fills them.
+#pragma once
+#include <cmath>
+
+#include "terrain/terrain.h"
+
+// Height of grid point (ix, iz), each index clamped into the grid on its own.
+inline float terrain_sample(const Terrain* t, int ix, int iz)
+{
+    const int last = t->samples - 1;
+    ix = ix < 0 ? 0 : (ix > last ? last : ix);
+    iz = iz < 0 ? 0 : (iz > last ? last : iz);
+    return t->heights[ix + t->samples * iz];
+}
+
+// A grid coordinate (world / spacing) brought into [-1, samples] before any conversion to
+// int: beyond one cell outside the grid every query answers as on the edge, and NaN lands
+// on the low edge instead of becoming an undefined integer.
+inline float terrain_clamp_grid_coordinate(const Terrain* t, float f)
+{
+    return std::fmin(std::fmax(f, -1.0f), (float)t->samples);
+}
+
+inline int terrain_floor_int(float f) // f already clamped
+{
+    int i = (int)f;
+    return (float)i > f ? i - 1 : i;
+}
+
+// ---- renderer steps of load and free ----------------------------------------------------
+// Computes the mesh thresholds in full into the two allocated arrays.
+void terrain_load_lod_thresholds(Terrain* t);
+// Builds the low-detail textures from the shading.
+void terrain_load_lowdetail_textures(Terrain* t);
+// Creates the framebuffer object when available and sets compose_size.
+void terrain_load_framebuffer(Terrain* t);
+// Creates the clip and block cache textures and sets every block-dirty bit.
+void terrain_load_cache_textures(Terrain* t);
+// Adds every decal of the list to the decal grid (the grid cells exist already).
+void terrain_load_decal_grid(Terrain* t);
+// Deletes the framebuffer object and every cache and low-detail texture, leaving their ids
+// 0; terrain_free frees the arrays that held them.
+void terrain_free_render_caches(Terrain* t);
+// The shading of the inclusive grid-point rectangle changed: the low-detail textures over
+// it must be rebuilt.
+void terrain_shading_changed(Terrain* t, int x0, int z0, int x1, int z1);
+
+// ---- tile textures ------------------------------------------------------------------------
+// The texture manager behind the ground's tiles, roost sprites and decals: a cached
+// texture of a data name (0 when it cannot be made) and the name a texture was loaded as.
+unsigned    terrain_texture_load(const char* name);
+const char* terrain_texture_name(unsigned texture);
+unsigned long terrain_texture_memory_bytes();
+
+// ---- lifecycle ----------------------------------------------------------------------------
+// The empty state: every pointer null, no tiles, no camera cell, compose size 128.
+void terrain_reset(Terrain* t);

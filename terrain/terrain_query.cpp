@@ -1,0 +1,257 @@
+// Height and normal queries on the grid's triangles, the ground's light, and digging.
+#include <cmath>
+
+#include "terrain/scene_lighting.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_internal.h"
+
+const int TERRAIN_RUT_TINT[3] = { -32, -64, -64 };
+
+namespace {
+
+const int* tick_source = nullptr;
+
+int current_tick()
+{
+    return tick_source ? *tick_source : 0;
+}
+
+// The triangle under a grid coordinate: corners A, B, C (grid indices) and the barycentric
+// weights u (toward B) and v (toward C). Even cells are mirrored in x so that both parities
+// share one formula; a point on the diagonal belongs to the first triangle.
+struct CellTriangle {
+    int ax, az, bx, bz, cx, cz;
+    float u, v;
+};
+
+inline CellTriangle cell_triangle(const Terrain* t, float x, float z)
+{
+    const float inv = 1.0f / t->spacing;
+    const float fx = terrain_clamp_grid_coordinate(t, x * inv);
+    const float fz = terrain_clamp_grid_coordinate(t, z * inv);
+    const int ix = terrain_floor_int(fx);
+    const int iz = terrain_floor_int(fz);
+    CellTriangle c;
+    c.u = fx - (float)ix;
+    c.v = fz - (float)iz;
+    if ((ix + iz) & 1) {
+        c.ax = ix;     c.az = iz;
+        c.bx = ix + 1; c.bz = iz;
+        c.cx = ix;     c.cz = iz + 1;
+    } else {
+        c.ax = ix + 1; c.az = iz;
+        c.bx = ix;     c.bz = iz;
+        c.cx = ix + 1; c.cz = iz + 1;
+        c.u = 1.0f - c.u;
+    }
+    if (c.u + c.v > 1.0f) {
+        const int ax = c.bx, az = c.cz, bx = c.ax, bz = c.cz, cx = c.bx, cz = c.az;
+        c.ax = ax; c.az = az; c.bx = bx; c.bz = bz; c.cx = cx; c.cz = cz;
+        c.u = 1.0f - c.u;
+        c.v = 1.0f - c.v;
+    }
+    return c;
+}
+
+inline int clamp_index(int i, int last)
+{
+    return i < 0 ? 0 : (i > last ? last : i);
+}
+
+void normalize(float v[3])
+{
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0.0f) {
+        v[0] /= len;
+        v[1] /= len;
+        v[2] /= len;
+    }
+}
+
+// The stored shading minus the computed light of a point, per channel.
+void point_mark(const Terrain* t, int ix, int iz, int mark[3])
+{
+    uint8_t light[3];
+    terrain_shading_sample(t, ix, iz, light);
+    const uint8_t* s = t->shading + 3 * (ix + t->samples * iz);
+    for (int c = 0; c < 3; ++c)
+        mark[c] = (int)s[c] - (int)light[c];
+}
+
+} // namespace
+
+void terrain_set_tick_source(const int* tick)
+{
+    tick_source = tick;
+}
+
+int terrain_tile_at(const Terrain* t, float x, float z)
+{
+    const int p = 1 << t->level;
+    const float limit = (float)p;
+    const float fx = std::fmin(std::fmax(x / t->tile_size, 0.0f), limit);
+    const float fz = std::fmin(std::fmax(z / t->tile_size, 0.0f), limit);
+    const int column = clamp_index(terrain_floor_int(fx), p - 1);
+    const int row = clamp_index(terrain_floor_int(fz), p - 1);
+    return column + p * row;
+}
+
+float terrain_height_at(const Terrain* t, float x, float z)
+{
+    const CellTriangle c = cell_triangle(t, x, z);
+    const float ha = terrain_sample(t, c.ax, c.az);
+    const float hb = terrain_sample(t, c.bx, c.bz);
+    const float hc = terrain_sample(t, c.cx, c.cz);
+    return ha + c.u * (hb - ha) + c.v * (hc - ha);
+}
+
+void terrain_normal_at(const Terrain* t, float x, float z, float normal[3])
+{
+    const CellTriangle c = cell_triangle(t, x, z);
+    const float s = t->spacing;
+    const float ha = terrain_sample(t, c.ax, c.az);
+    const float e1[3] = { (float)c.bx * s - (float)c.ax * s, terrain_sample(t, c.bx, c.bz) - ha,
+                          (float)c.bz * s - (float)c.az * s };
+    const float e2[3] = { (float)c.cx * s - (float)c.ax * s, terrain_sample(t, c.cx, c.cz) - ha,
+                          (float)c.cz * s - (float)c.az * s };
+    normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    if (normal[1] < 0.0f) {
+        normal[0] = -normal[0];
+        normal[1] = -normal[1];
+        normal[2] = -normal[2];
+    }
+}
+
+void terrain_shading_sample(const Terrain* t, int ix, int iz, uint8_t rgb[3])
+{
+    static const int ring[8][2] = { { -1, -1 }, { 0, -1 }, { 1, -1 }, { 1, 0 },
+                                    { 1, 1 },   { 0, 1 },  { -1, 1 }, { -1, 0 } };
+    const int last = t->samples - 1;
+    ix = clamp_index(ix, last);
+    iz = clamp_index(iz, last);
+    const float s = t->spacing;
+    const float p0[3] = { (float)ix * s, terrain_sample(t, ix, iz), (float)iz * s };
+    float d[8][3];
+    for (int k = 0; k < 8; ++k) {
+        const int nx = ix + ring[k][0], nz = iz + ring[k][1];
+        d[k][0] = (float)nx * s - p0[0];
+        d[k][1] = terrain_sample(t, nx, nz) - p0[1];
+        d[k][2] = (float)nz * s - p0[2];
+    }
+    float n[3] = { 0.0f, 0.0f, 0.0f };
+    for (int k = 0; k < 8; ++k) {
+        const float* a = d[(k + 1) & 7];
+        const float* b = d[k];
+        float nk[3] = { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                        a[0] * b[1] - a[1] * b[0] };
+        normalize(nk);
+        n[0] += nk[0];
+        n[1] += nk[1];
+        n[2] += nk[2];
+    }
+    normalize(n);
+    const float* sun = scene_lighting.sun_vector;
+    float lit = sun[0] * n[0] + sun[1] * n[1] + sun[2] * n[2];
+    lit = lit < 0.0f ? 0.0f : (lit > 1.0f ? 1.0f : lit);
+    const int shadow = t->shadows ? t->shadows[ix + t->samples * iz] : 0;
+    lit *= 1.0f - (float)shadow / 255.0f;
+    for (int c = 0; c < 3; ++c) {
+        const float value = scene_lighting.sun_color[c] * lit + scene_lighting.ambient[c];
+        const float scaled = value * 0.5f * 255.0f;
+        // Compare before converting so that a huge light cannot overflow the int.
+        rgb[c] = scaled <= 0.0f ? 0 : (scaled >= 255.0f ? 255 : (uint8_t)(int)scaled);
+    }
+}
+
+void terrain_refresh_region(Terrain* t, int x0, int z0, int x1, int z1)
+{
+    const int last = t->samples - 1;
+    x0 = clamp_index(x0, last);
+    z0 = clamp_index(z0, last);
+    x1 = clamp_index(x1, last);
+    z1 = clamp_index(z1, last);
+    for (int iz = z0; iz <= z1; ++iz)
+        for (int ix = x0; ix <= x1; ++ix)
+            terrain_shading_sample(t, ix, iz, t->shading + 3 * (ix + t->samples * iz));
+    terrain_shading_changed(t, x0, z0, x1, z1);
+}
+
+void terrain_shading_nudge(Terrain* t, int ix, int iz, float fraction, const int target[3])
+{
+    const int last = t->samples - 1;
+    ix = clamp_index(ix, last);
+    iz = clamp_index(iz, last);
+    int mark[3];
+    point_mark(t, ix, iz, mark);
+    const uint32_t seed = (uint32_t)ix + (uint32_t)iz + (uint32_t)current_tick();
+    const uint32_t dither = (seed * 1103515245u + 12345u) >> 16 & 4095u;
+    const float threshold = (float)dither / 4095.0f;
+    uint8_t* s = t->shading + 3 * (ix + t->samples * iz);
+    for (int c = 0; c < 3; ++c) {
+        const float o = (float)(target[c] - mark[c]) * fraction;
+        if (!(std::fabs(o) <= 1024.0f)) // also NaN: no step beyond a full swing of a byte
+            continue;
+        const float r = std::floor(o);
+        int step = (int)r;
+        if (o - r > threshold)
+            ++step;
+        const int value = (int)s[c] + step;
+        s[c] = (uint8_t)(value < 0 ? 0 : (value > 255 ? 255 : value));
+    }
+}
+
+void terrain_dig(Terrain* t, float x, float z, float amount)
+{
+    if (amount == 0.0f || !std::isfinite(amount))
+        return;
+    // Three cells beyond the edge no weight reaches the grid any more, so farther (and
+    // non-finite) positions are brought there before the conversion to int.
+    const float far = (float)(t->samples + 2);
+    const float fx = std::fmin(std::fmax(x / t->spacing, -3.0f), far);
+    const float fz = std::fmin(std::fmax(z / t->spacing, -3.0f), far);
+    const int ix = terrain_floor_int(fx);
+    const int iz = terrain_floor_int(fz);
+    float w[4][4];
+    float sum = 0.0f;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const float dx = (float)(ix - 1 + i) - fx;
+            const float dz = (float)(iz - 1 + j) - fz;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            const float h = d / 2.0f;
+            w[j][i] = d <= 2.0f ? 1.0f - 3.0f * h * h + 2.0f * h * h * h : 0.0f;
+            sum += w[j][i];
+        }
+    const int last = t->samples - 1;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const float wn = w[j][i] / sum;
+            const float delta = amount * wn;
+            const int px = ix - 1 + i, pz = iz - 1 + j;
+            // The marks of the neighbourhood, so that the light can follow the new slope
+            // while ruts and paint stay.
+            int marks[3][3][3];
+            int nx[3][3], nz[3][3];
+            for (int b = 0; b < 3; ++b)
+                for (int a = 0; a < 3; ++a) {
+                    nx[b][a] = clamp_index(px - 1 + a, last);
+                    nz[b][a] = clamp_index(pz - 1 + b, last);
+                    point_mark(t, nx[b][a], nz[b][a], marks[b][a]);
+                }
+            if (px >= 0 && pz >= 0 && px < t->samples && pz < t->samples && !t->locked) {
+                float& h = t->heights[px + t->samples * pz];
+                h += delta;
+                t->modified = 1;
+                if (h > t->max_height)
+                    t->max_height = h;
+                if (h < t->min_height)
+                    t->min_height = h;
+            }
+            for (int b = 0; b < 3; ++b)
+                for (int a = 0; a < 3; ++a)
+                    terrain_shading_nudge(t, nx[b][a], nz[b][a], 1.0f, marks[b][a]);
+            terrain_shading_nudge(t, px, pz, 0.0625f * wn, TERRAIN_RUT_TINT);
+        }
+}
