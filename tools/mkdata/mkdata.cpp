@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     }
     struct Piece { const char* name; int (*write)(const std::string& out); };
     const Piece pieces[] = {
-        // { "zzzz.saf", mkdata_zzzz },
+        { "zzzz.saf", mkdata_zzzz },
     };
     for (const Piece& p : pieces)
         if (!p.write(out)) {

@@ -2,3 +2,5 @@
 // folder out and returns 1, or prints one line on stderr and returns 0.
 #pragma once
 #include <string>
+
+int mkdata_zzzz(const std::string& out); // zzzz.saf, the data check's file

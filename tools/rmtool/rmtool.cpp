@@ -8,6 +8,9 @@
 namespace {
 const RmtoolCommand commands[] = {
     { "help", "help", rmtool_help },
+    { "cat", "cat @NAME", rmtool_cat },
+    { "ls", "ls", rmtool_ls },
+    { "check", "check", rmtool_check },
 };
 } // namespace
 

@@ -9,3 +9,8 @@ struct RmtoolCommand {
 };
 
 int rmtool_help(int argc, char** argv);
+
+// rmtool_data.cpp
+int rmtool_cat(int argc, char** argv);   // cat @NAME: the bytes through the stream layer
+int rmtool_ls(int argc, char** argv);    // ls: every indexed data name
+int rmtool_check(int argc, char** argv); // check: the start-up data check
