@@ -1,0 +1,430 @@
+// Penetration of spheres and tyres into the ground's triangles. Single precision
+// throughout, in a fixed order of operations: the physics of a race must replay exactly.
+#include "sim/contact_terrain.h"
+
+#include <cmath>
+
+#include "sim/geom.h"
+#include "sim/wheel_contact.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_internal.h"
+
+namespace {
+
+struct V3 {
+    float x, y, z;
+};
+
+inline V3 v3(const float p[3]) { return { p[0], p[1], p[2] }; }
+inline void put(float out[3], V3 a) { out[0] = a.x; out[1] = a.y; out[2] = a.z; }
+inline V3 operator+(V3 a, V3 b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
+inline V3 operator-(V3 a, V3 b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
+inline V3 operator*(V3 a, float k) { return { a.x * k, a.y * k, a.z * k }; }
+inline V3 operator-(V3 a) { return { -a.x, -a.y, -a.z }; }
+inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline V3 cross(V3 a, V3 b)
+{
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
+}
+inline float length(V3 a) { return std::sqrt(dot(a, a)); }
+inline V3 unit(V3 a)
+{
+    const float len = length(a);
+    return len > 0.0f ? a * (1.0f / len) : a;
+}
+
+const V3 UP = { 0.0f, 1.0f, 0.0f };
+const float TINY = 9.5367431640625e-7f;     // 2^-20
+const float NEWTON_FLAT = 9.313225746154785e-10f; // 2^-30
+
+V3 circle_closest(V3 c, V3 a, float radius, V3 p)
+{
+    float cc[3], aa[3], pp[3], out[3];
+    put(cc, c);
+    put(aa, a);
+    put(pp, p);
+    geom_circle_closest_point(out, cc, aa, radius, pp);
+    return v3(out);
+}
+
+V3 line_plane(V3 point, V3 direction, V3 plane_point, V3 plane_normal, int* hit = nullptr)
+{
+    float a[3], b[3], c[3], d[3], out[3];
+    put(a, point);
+    put(b, direction);
+    put(c, plane_point);
+    put(d, plane_normal);
+    const int h = geom_line_plane_intersect(out, a, b, c, d);
+    if (hit)
+        *hit = h;
+    return v3(out);
+}
+
+struct Tri {
+    V3 v[3];
+    V3 e[3]; // e[k] = v[k+1] - v[k]
+    V3 n;    // face normal, not unit
+};
+
+Tri make_tri(const ContactTriangle* t)
+{
+    Tri r;
+    for (int k = 0; k < 3; ++k)
+        r.v[k] = v3(t->v[k]);
+    for (int k = 0; k < 3; ++k)
+        r.e[k] = r.v[(k + 1) % 3] - r.v[k];
+    r.n = cross(r.v[1] - r.v[0], r.v[2] - r.v[0]);
+    return r;
+}
+
+// Inside all three edges of the triangle, against the edge normals e_k x n.
+bool inside_edges(const Tri& t, V3 p, V3 n)
+{
+    for (int k = 0; k < 3; ++k)
+        if (dot(p - t.v[k], cross(t.e[k], n)) > 0.0f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+float contact_sphere_triangle(float point[3], float normal[3], const float centre[3],
+                              float radius, const ContactTriangle* triangle)
+{
+    const Tri t = make_tri(triangle);
+    const V3 c = v3(centre);
+    const V3 nhat = unit(t.n);
+    for (int k = 0; k < 3; ++k) {
+        if (!(dot(c - t.v[k], cross(t.e[k], t.n)) > 0.0f))
+            continue;
+        // Outside edge k: the first edge the centre projects onto, else the nearest vertex.
+        V3 u = { 0.0f, 0.0f, 0.0f };
+        bool found = false;
+        for (int j = 0; j < 3 && !found; ++j) {
+            const float ee = dot(t.e[j], t.e[j]);
+            const float s = ee > 0.0f ? dot(c - t.v[j], t.e[j]) / ee : -1.0f;
+            if (s >= 0.0f && s <= 1.0f) {
+                u = (c - t.v[j]) - t.e[j] * s;
+                found = true;
+            }
+        }
+        if (!found) {
+            int best = 0;
+            float best_d = dot(c - t.v[0], c - t.v[0]);
+            for (int j = 1; j < 3; ++j) {
+                const float d = dot(c - t.v[j], c - t.v[j]);
+                if (d < best_d) {
+                    best = j;
+                    best_d = d;
+                }
+            }
+            u = c - t.v[best];
+        }
+        const float len = length(u);
+        const V3 n = len > 0.0f ? u * (1.0f / len) : nhat;
+        put(normal, n);
+        put(point, c - n * radius);
+        return radius - len;
+    }
+    const float depth = radius - dot(nhat, c - t.v[0]);
+    if (depth > 2.0f * radius) {
+        // Wholly below the face's plane: a penetration only inside the vertical prism.
+        for (int k = 0; k < 3; ++k)
+            if (dot(c - t.v[k], cross(t.e[k], UP)) > 0.0f)
+                return 0.0f;
+    }
+    put(normal, nhat);
+    put(point, c - nhat * radius);
+    return depth;
+}
+
+float contact_torus_triangle_edges(float point[3], float normal[3], const float centre[3],
+                                   const float axle[3], float R, float r,
+                                   const ContactTriangle* triangle, const float face_normal[3])
+{
+    (void)r;
+    const Tri t = make_tri(triangle);
+    const V3 c = v3(centre);
+    const V3 a = v3(axle);
+    const V3 n = v3(face_normal);
+    const float aa = dot(a, a);
+    auto perp = [&](V3 v) { return aa > 0.0f ? v - a * (dot(v, a) / aa) : v; };
+
+    float best = INFINITY;
+    int winner = -1; // 0..2 edges, 3..5 vertices
+    V3 best_p = t.v[0];
+    for (int k = 0; k < 3; ++k) {
+        const V3 V = t.v[k], e = t.e[k];
+        const V3 w = c - V;
+        const float E = dot(e, e);
+        if (!(E > 0.0f))
+            continue;
+        const float B = dot(e, w);
+        // Q(t) = (q.e)^2 |q_perp|^2 - R^2 (q_perp.e)^2 with q = t e - w, from scalar terms.
+        const V3 ep = perp(e), wp = perp(w);
+        const float EE = dot(ep, ep), EW = dot(ep, wp), WW = dot(wp, wp);
+        const float R2 = R * R;
+        auto Q = [&](float s) {
+            const float qe = s * E - B;
+            const float pp = s * s * EE - 2.0f * s * EW + WW;
+            const float se = s * EE - EW;
+            return qe * qe * pp - R2 * se * se;
+        };
+        auto dQ = [&](float s) {
+            const float qe = s * E - B;
+            const float pp = s * s * EE - 2.0f * s * EW + WW;
+            const float se = s * EE - EW;
+            return 2.0f * qe * E * pp + qe * qe * (2.0f * s * EE - 2.0f * EW) - 2.0f * R2 * se * EE;
+        };
+        const float tc = B / E;
+        const V3 u = cross(cross(e, a), a);
+        const float uu = dot(u, u);
+        const float delta = uu >= R * 1e-6f ? std::fabs(dot(u * (R / std::sqrt(uu)), e)) / E
+                                            : 0.001f * R;
+        float edge_best = INFINITY;
+        V3 edge_p = V;
+        for (int start = 0; start < 2; ++start) {
+            float s = start == 0 ? tc - delta : tc + delta;
+            for (int step = 0; step < 4; ++step) {
+                const float d = dQ(s);
+                if (!(std::fabs(d) >= NEWTON_FLAT))
+                    break;
+                const float next = s - Q(s) / d;
+                if (!(std::fabs(Q(next)) <= std::fabs(Q(s))))
+                    break;
+                s = next;
+            }
+            s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
+            if (!(s == s))
+                s = 0.0f;
+            const V3 p = V + e * s;
+            const float dist = length(p - circle_closest(c, a, R, p));
+            if (start == 0 || dist < edge_best) {
+                edge_best = dist;
+                edge_p = p;
+            }
+        }
+        if (winner < 0 || edge_best < best) {
+            best = edge_best;
+            best_p = edge_p;
+            winner = k;
+        }
+    }
+    for (int k = 0; k < 3; ++k) {
+        V3 p = perp(t.v[k] - c);
+        const float len = length(p);
+        if (len > R)
+            p = p * (R / len);
+        const float dist = length(c + p - t.v[k]);
+        if (winner < 0 || dist < best) {
+            best = dist;
+            best_p = t.v[k];
+            winner = 3 + k;
+        }
+    }
+    if (winner < 3) {
+        const V3 g = circle_closest(c, a, R, best_p);
+        if (best > TINY) {
+            put(point, best_p);
+            put(normal, g - best_p);
+        } else {
+            // The edge runs through the ring: push out across the edge, in the wheel's plane.
+            V3 tangent = cross(g - c, a);
+            if (dot(tangent, n) < 0.0f)
+                tangent = -tangent;
+            V3 m = cross(t.e[winner], tangent);
+            if (dot(m, m) < TINY)
+                m = n;
+            m = unit(m);
+            put(normal, m);
+            put(point, g - m * r);
+        }
+    } else {
+        const V3 vertex = t.v[winner - 3];
+        put(point, vertex);
+        put(normal, dot(vertex - c, a) > 0.0f ? -a : a);
+    }
+    return best;
+}
+
+float contact_torus_triangle(float point[3], float normal[3], const float centre[3],
+                             const float axle[3], float R, float r,
+                             const ContactTriangle* triangle)
+{
+    const Tri t = make_tri(triangle);
+    const V3 c = v3(centre);
+    const V3 a = v3(axle);
+    const V3 nhat = unit(t.n);
+    float fn[3];
+    put(fn, t.n);
+    auto edge_case = [&]() {
+        return r - contact_torus_triangle_edges(point, normal, centre, axle, R, r, triangle, fn);
+    };
+    V3 d = cross(cross(t.n, a), a);
+    const float dd = length(d);
+    // A wheel lying flat on the face has no lowest ring point: only its rim can touch the
+    // edges and vertices.
+    if (!(dd > 0.0f))
+        return edge_case();
+    if (dot(d, t.n) > 0.0f)
+        d = -d;
+    const V3 D = d * (R / dd);
+    const V3 low = c + D, high = c - D;
+    if (dot(low - t.v[0], t.n) > 0.0f) {
+        if (!inside_edges(t, low, t.n))
+            return edge_case();
+        const V3 foot = low - nhat * dot(low - t.v[0], nhat);
+        const float h = length(foot - low);
+        put(normal, nhat);
+        put(point, circle_closest(c, a, R, foot) - nhat * r);
+        return r - h;
+    }
+    if (dot(high - t.v[0], t.n) > 0.0f) {
+        const V3 q = line_plane(c, d, t.v[0], t.n);
+        if (inside_edges(t, q, t.n)) {
+            put(normal, nhat);
+            put(point, circle_closest(c, a, R, low) - nhat * r);
+            return r - dot(low - t.v[0], nhat);
+        }
+        bool side[3];
+        for (int k = 0; k < 3; ++k)
+            side[k] = dot(a, t.v[k] - c) <= 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            if (!(dot(q - t.v[k], cross(t.e[k], t.n)) > 0.0f) || side[k] == side[(k + 1) % 3])
+                continue;
+            const V3 x = line_plane(t.v[k], t.e[k], c, a);
+            if (!(dot(x - c, x - c) < R * R))
+                continue;
+            // The edge pierces the wheel's disc.
+            V3 tangent = cross(x - c, a);
+            if (dot(tangent, t.n) < 0.0f)
+                tangent = -tangent;
+            const V3 m = unit(cross(t.e[k], tangent));
+            put(normal, m);
+            put(point, circle_closest(c, a, R, x) - m * r);
+            return r - TINY;
+        }
+        return edge_case();
+    }
+    for (int k = 0; k < 3; ++k)
+        if (dot(c - t.v[k], cross(t.e[k], UP)) > 0.0f)
+            return edge_case();
+    put(normal, UP);
+    put(point, low);
+    return 2.0f * R;
+}
+
+namespace {
+
+// Cell bounds of the walk along one axis. The coordinate is brought into a range where
+// the conversion to int is defined and the walk stays short whatever the caller passes.
+bool walk_bounds(const Terrain* t, float centre, float extent, int* first, int* last)
+{
+    (void)t;
+    const float limit = 4194304.0f; // 2^22 cells: ints and float grid positions stay exact
+    const float lo = std::fmax(std::floor((centre - extent) / t->spacing), -limit);
+    const float hi = std::fmin(std::ceil((centre + extent) / t->spacing), limit);
+    if (!(lo <= hi))
+        return false;
+    *first = (int)lo;
+    *last = (int)hi - 1;
+    if (*last - *first > 4096)
+        *last = *first + 4096;
+    return true;
+}
+
+void grid_vertex(const Terrain* t, int i, int k, float out[3])
+{
+    out[0] = (float)i * t->spacing;
+    out[1] = terrain_sample(t, i, k);
+    out[2] = (float)k * t->spacing;
+}
+
+template <class Test>
+int walk(const Terrain* t, const float centre[3], float extent, Test test, float point[3],
+         float normal[3], float* depth)
+{
+    *depth = 0.0f;
+    if (!std::isfinite(centre[0]) || !std::isfinite(centre[1]) || !std::isfinite(centre[2]) ||
+        !(extent >= 0.0f) || !std::isfinite(extent))
+        return 0;
+    int x0, x1, z0, z1;
+    if (!walk_bounds(t, centre[0], extent, &x0, &x1) ||
+        !walk_bounds(t, centre[2], extent, &z0, &z1))
+        return 0;
+    float best = 0.0f;
+    float best_point[3] = { 0.0f, 0.0f, 0.0f }, best_normal[3] = { 0.0f, 1.0f, 0.0f };
+    for (int k = z0; k <= z1; ++k)
+        for (int i = x0; i <= x1; ++i) {
+            const int w = ((i ^ k) & 1) == 0 ? 1 : 0;
+            ContactTriangle tri[2];
+            grid_vertex(t, i, k, tri[0].v[0]);
+            grid_vertex(t, i, k + 1, tri[0].v[1]);
+            grid_vertex(t, i + 1, k + w, tri[0].v[2]);
+            grid_vertex(t, i + 1, k + 1, tri[1].v[0]);
+            grid_vertex(t, i + 1, k, tri[1].v[1]);
+            grid_vertex(t, i, k + 1 - w, tri[1].v[2]);
+            for (const ContactTriangle& tr : tri) {
+                float p[3], n[3];
+                const float d = test(p, n, &tr);
+                if (d > best) {
+                    best = d;
+                    for (int j = 0; j < 3; ++j) {
+                        best_point[j] = p[j];
+                        best_normal[j] = n[j];
+                    }
+                }
+            }
+        }
+    if (!(best > 0.0f))
+        return 0;
+    const float len = std::sqrt(best_normal[0] * best_normal[0] + best_normal[1] * best_normal[1] +
+                                best_normal[2] * best_normal[2]);
+    for (int j = 0; j < 3; ++j) {
+        point[j] = best_point[j];
+        normal[j] = len > 0.0f ? best_normal[j] / len : (j == 1 ? 1.0f : 0.0f);
+    }
+    *depth = best;
+    return 1;
+}
+
+} // namespace
+
+int contact_sphere_terrain_deepest(const Terrain* t, const float centre[3], float radius,
+                                   float point[3], float normal[3], float* depth)
+{
+    return walk(
+        t, centre, radius,
+        [&](float p[3], float n[3], const ContactTriangle* tri) {
+            return contact_sphere_triangle(p, n, centre, radius, tri);
+        },
+        point, normal, depth);
+}
+
+int contact_torus_terrain_at(const Terrain* t, const float centre[3], const float axle[3],
+                             float R, float r, float point[3], float normal[3], float* depth)
+{
+    if (!std::isfinite(axle[0]) || !std::isfinite(axle[1]) || !std::isfinite(axle[2])) {
+        *depth = 0.0f;
+        return 0;
+    }
+    return walk(
+        t, centre, R + r,
+        [&](float p[3], float n[3], const ContactTriangle* tri) {
+            return contact_torus_triangle(p, n, centre, axle, R, r, tri);
+        },
+        point, normal, depth);
+}
+
+int contact_torus_terrain(const Terrain* t, const WheelContact* wheel, float point[3],
+                          float normal[3], float* depth)
+{
+    const dReal* pos = dBodyGetPosition(wheel->wheel_body);
+    dVector3 tip;
+    dBodyGetRelPointPos(wheel->wheel_body, wheel->axle[0], wheel->axle[1], wheel->axle[2], tip);
+    const float centre[3] = { (float)pos[0], (float)pos[1], (float)pos[2] };
+    const float axle[3] = { (float)(tip[0] - pos[0]), (float)(tip[1] - pos[1]),
+                            (float)(tip[2] - pos[2]) };
+    return contact_torus_terrain_at(t, centre, axle, wheel->ring_radius, wheel->tube_radius,
+                                    point, normal, depth);
+}
