@@ -1,0 +1,366 @@
+#include "engine/image.h"
+
+#include "engine/png_io.h"
+#include "engine/stream.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// A binary maximum above this cannot be held in one byte per sample.
+const int BINARY_MAX_VALUE = 255;
+// ASCII maxima beyond 16 bits are nonsense; capping keeps the scaling in range.
+const int ASCII_MAX_VALUE = 65535;
+
+int next_side(int side) { return side > 1 ? side / 2 : 1; }
+
+// White space, then any number of '#' comment lines, then a decimal. 0 when the number
+// is missing or negative.
+int read_header_number(Stream* s, int* value)
+{
+    char hash[2];
+    while (stream_scanf(s, " %1[#]%*[^\n]", hash) == 1) {
+    }
+    int v = 0;
+    if (stream_scanf(s, "%d", &v) != 1 || v < 0)
+        return 0;
+    *value = v;
+    return 1;
+}
+
+int read_sides(Stream* s, int* width, int* height)
+{
+    int w = 0, h = 0;
+    if (!read_header_number(s, &w) || !read_header_number(s, &h))
+        return 0;
+    if (w < 1 || h < 1 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE)
+        return 0;
+    *width = w;
+    *height = h;
+    return 1;
+}
+
+// The maximum value of a PPM or PGM header; binary forms hold one byte per sample.
+int read_max_value(Stream* s, int binary, int* max_value)
+{
+    int m = 0;
+    if (!read_header_number(s, &m))
+        return 0;
+    if (m < 1 || m > (binary ? BINARY_MAX_VALUE : ASCII_MAX_VALUE))
+        return 0;
+    *max_value = m;
+    return 1;
+}
+
+// Reads up to count bytes; what is missing stays as it was (zero).
+void read_bytes(Stream* s, uint8_t* out, size_t count)
+{
+    const size_t chunk = 1 << 20;
+    while (count > 0) {
+        int want = static_cast<int>(count < chunk ? count : chunk);
+        int got = stream_read(s, out, want);
+        if (got <= 0)
+            return;
+        out += got;
+        count -= static_cast<size_t>(got);
+    }
+}
+
+uint8_t scale_sample(long long sample, int max_value)
+{
+    return static_cast<uint8_t>(sample * 255 / max_value);
+}
+
+// Samples of a P6/P5 body after its separator byte, or of a P3/P2 body.
+void read_samples(Stream* s, int binary, int max_value, uint8_t* out, size_t count)
+{
+    if (binary) {
+        read_bytes(s, out, count);
+        if (max_value != 255)
+            for (size_t i = 0; i < count; i++)
+                out[i] = scale_sample(out[i], max_value);
+        return;
+    }
+    size_t i = 0;
+    for (; i < count; i++) {
+        char hash[2];
+        while (stream_scanf(s, " %1[#]%*[^\n]", hash) == 1) {
+        }
+        int v = 0;
+        if (stream_scanf(s, "%d", &v) != 1)
+            break;
+        out[i] = scale_sample(v, max_value);
+    }
+    // A sample that does not parse leaves the input where it is, so every later one fails
+    // alike: they all count as -1, filled at once rather than parsed one by one.
+    if (i < count)
+        memset(out + i, scale_sample(-1, max_value), count - i);
+}
+
+int read_netpbm(const char* token, Stream* s, int channels, uint8_t** pixels, int* width,
+                int* height, int build_levels)
+{
+    const char* binary_magic = channels == 3 ? "P6" : "P5";
+    const char* ascii_magic = channels == 3 ? "P3" : "P2";
+    int binary = strcmp(token, binary_magic) == 0;
+    if (!binary && strcmp(token, ascii_magic) != 0)
+        return 0;
+    int w = 0, h = 0, max_value = 0;
+    if (!read_sides(s, &w, &h) || !read_max_value(s, binary, &max_value))
+        return 0;
+    uint8_t* block = build_levels ? image_alloc_mips(w, h, channels)
+                                  : static_cast<uint8_t*>(calloc(static_cast<size_t>(w) * h, 1));
+    if (!block)
+        return 0;
+    if (binary)
+        stream_getc(s); // the one separator after the maximum
+    read_samples(s, binary, max_value, block, static_cast<size_t>(w) * h * channels);
+    if (build_levels)
+        image_build_mips_rgb(block, w, h);
+    *pixels = block;
+    *width = w;
+    *height = h;
+    return 1;
+}
+
+void build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha)
+{
+    while (width > 1 || height > 1) {
+        image_reduce_level(pixels, width, height, channels, max_alpha);
+        pixels += static_cast<size_t>(width) * height * channels;
+        width = next_side(width);
+        height = next_side(height);
+    }
+}
+
+// Colour channels of n pixels (n = 2 or 4) with their alphas; see image_reduce_level.
+void reduce_rgba(const uint8_t* const* src, int n, int max_alpha, uint8_t* out)
+{
+    int t = 0, top = 0;
+    for (int k = 0; k < n; k++) {
+        t += src[k][3];
+        if (src[k][3] > top)
+            top = src[k][3];
+    }
+    const int shift = n == 4 ? 2 : 1;
+    const int opaque = 255 * n;
+    for (int c = 0; c < 3; c++) {
+        int sum = 0, weighted = 0;
+        for (int k = 0; k < n; k++) {
+            sum += src[k][c];
+            weighted += src[k][c] * src[k][3];
+        }
+        out[c] = static_cast<uint8_t>(t == 0 || t == opaque ? sum >> shift : weighted / t);
+    }
+    out[3] = static_cast<uint8_t>(max_alpha ? top : t >> shift);
+}
+} // namespace
+
+size_t image_mip_bytes(int width, int height, int channels)
+{
+    if (width < 1 || height < 1 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE ||
+        channels < 1 || channels > 4)
+        return 0;
+    size_t area = 0;
+    for (;;) {
+        area += static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (width == 1 && height == 1)
+            break;
+        width = next_side(width);
+        height = next_side(height);
+    }
+    return area * static_cast<size_t>(channels);
+}
+
+uint8_t* image_alloc_mips(int width, int height, int channels)
+{
+    size_t bytes = image_mip_bytes(width, height, channels);
+    if (bytes == 0)
+        return nullptr;
+    return static_cast<uint8_t*>(calloc(bytes, 1));
+}
+
+void image_reduce_level(uint8_t* pixels, int width, int height, int channels, int max_alpha)
+{
+    assert(width >= 1 && height >= 1 && (width > 1 || height > 1));
+    assert(channels == 3 || channels == 4);
+    const size_t stride = static_cast<size_t>(width) * channels;
+    uint8_t* out = pixels + stride * height;
+    const int nw = next_side(width), nh = next_side(height);
+    for (int y = 0; y < nh; y++)
+        for (int x = 0; x < nw; x++) {
+            const uint8_t* src[4];
+            int n;
+            if (width > 1 && height > 1) {
+                const uint8_t* p = pixels + (2 * y) * stride + static_cast<size_t>(2 * x) * channels;
+                src[0] = p;
+                src[1] = p + channels;
+                src[2] = p + stride;
+                src[3] = p + stride + channels;
+                n = 4;
+            } else if (height == 1) {
+                src[0] = pixels + static_cast<size_t>(2 * x) * channels;
+                src[1] = src[0] + channels;
+                n = 2;
+            } else {
+                src[0] = pixels + (2 * y) * stride;
+                src[1] = src[0] + stride;
+                n = 2;
+            }
+            if (channels == 4) {
+                reduce_rgba(src, n, max_alpha, out);
+            } else {
+                for (int c = 0; c < 3; c++) {
+                    int sum = 0;
+                    for (int k = 0; k < n; k++)
+                        sum += src[k][c];
+                    out[c] = static_cast<uint8_t>(sum >> (n == 4 ? 2 : 1));
+                }
+            }
+            out += channels;
+        }
+}
+
+void image_build_mips_rgb(uint8_t* pixels, int width, int height)
+{
+    build_mips(pixels, width, height, 3, 0);
+}
+
+void image_build_mips_rgba(uint8_t* pixels, int width, int height)
+{
+    build_mips(pixels, width, height, 4, 0);
+}
+
+int ppm_read(const char* token, Stream* s, uint8_t** pixels, int* width, int* height)
+{
+    return read_netpbm(token, s, 3, pixels, width, height, 1);
+}
+
+int pgm_read(Stream* s, uint8_t** pixels, int* width, int* height)
+{
+    char token[16];
+    if (stream_scanf(s, "%15s", token) != 1)
+        return 0;
+    return read_netpbm(token, s, 1, pixels, width, height, 0);
+}
+
+int image_read_predictive(const char* token, Stream* s, uint8_t** pixels, int* width,
+                          int* height, int channels)
+{
+    assert(channels == 3 || channels == 4);
+    int file_channels;
+    if (strcmp(token, "H6") == 0)
+        file_channels = 3;
+    else if (strcmp(token, "H7") == 0)
+        file_channels = 4;
+    else
+        return 0;
+    int w = 0, h = 0;
+    if (!read_sides(s, &w, &h))
+        return 0;
+    uint8_t* block = image_alloc_mips(w, h, channels);
+    if (!block)
+        return 0;
+    stream_getc(s); // the one separator after the height
+
+    const size_t stride = static_cast<size_t>(w) * channels;
+    uint8_t* row_residuals = static_cast<uint8_t*>(malloc(static_cast<size_t>(w) * file_channels));
+    if (!row_residuals) {
+        free(block);
+        return 0;
+    }
+    const int decoded = channels < file_channels ? channels : file_channels;
+    for (int y = 0; y < h; y++) {
+        size_t want = static_cast<size_t>(w) * file_channels;
+        memset(row_residuals, 0, want);
+        int got = stream_read(s, row_residuals, static_cast<int>(want));
+        if (got <= 0)
+            break;
+        uint8_t* row = block + y * stride;
+        const uint8_t* up = y > 0 ? row - stride : nullptr;
+        for (int x = 0; x < w; x++)
+            for (int c = 0; c < decoded; c++) {
+                int prediction;
+                if (x == 0 && y == 0)
+                    prediction = 0;
+                else if (y == 0)
+                    prediction = row[(x - 1) * channels + c];
+                else if (x == 0)
+                    prediction = up[c];
+                else {
+                    prediction = row[(x - 1) * channels + c] + up[x * channels + c] -
+                                 up[(x - 1) * channels + c];
+                    prediction = prediction < 0 ? 0 : prediction > 255 ? 255 : prediction;
+                }
+                row[x * channels + c] =
+                    static_cast<uint8_t>(prediction + row_residuals[x * file_channels + c]);
+            }
+        if (static_cast<size_t>(got) < want)
+            break; // cut short: the rest of the image stays zero
+    }
+    free(row_residuals);
+    if (channels == 4 && file_channels == 3)
+        for (size_t i = 3; i < static_cast<size_t>(w) * h * 4; i += 4)
+            block[i] = 255;
+    if (channels == 4)
+        image_build_mips_rgba(block, w, h);
+    else
+        image_build_mips_rgb(block, w, h);
+    *pixels = block;
+    *width = w;
+    *height = h;
+    return 1;
+}
+
+int image_read_rgb(Stream* s, uint8_t** pixels, int* width, int* height)
+{
+    char token[16];
+    if (stream_scanf(s, "%15s", token) != 1)
+        return 0;
+    if (strcmp(token, "P3") == 0 || strcmp(token, "P6") == 0)
+        return ppm_read(token, s, pixels, width, height);
+    if (strcmp(token, "H6") == 0 || strcmp(token, "H7") == 0)
+        return image_read_predictive(token, s, pixels, width, height, 3);
+    return 0;
+}
+
+int image_read_rgba(const char* name, uint8_t** pixels, int* width, int* height)
+{
+    uint8_t* block = nullptr;
+    int w = 0, h = 0, channels = 0;
+    if (png_io_read_mips(name, &block, &w, &h, &channels)) {
+        if (channels == 4) {
+            *pixels = block;
+            *width = w;
+            *height = h;
+            return 1;
+        }
+        uint8_t* wide = image_alloc_mips(w, h, 4);
+        if (!wide) {
+            free(block);
+            return 0;
+        }
+        const size_t n = static_cast<size_t>(w) * h;
+        for (size_t i = 0; i < n; i++) {
+            memcpy(wide + i * 4, block + i * 3, 3);
+            wide[i * 4 + 3] = 255;
+        }
+        free(block);
+        image_build_mips_rgba(wide, w, h);
+        *pixels = wide;
+        *width = w;
+        *height = h;
+        return 1;
+    }
+    Stream* s = stream_open(name, "rb");
+    if (!s)
+        return 0;
+    char token[16];
+    int ok = 0;
+    if (stream_scanf(s, "%15s", token) == 1 &&
+        (strcmp(token, "H6") == 0 || strcmp(token, "H7") == 0))
+        ok = image_read_predictive(token, s, pixels, width, height, 4);
+    stream_close(s);
+    return ok;
+}
