@@ -5,6 +5,7 @@
 #include "platform/host/host_clock.h"
 #include "platform/host/host_thread.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,12 +55,20 @@ void log_write(const char* format, va_list args)
 {
     long s = 0, us = 0;
     talc_time_now(&s, &us);
+    char prefix[64];
+    talc_log_format_prefix(prefix, sizeof prefix, s, us);
     std::lock_guard<std::mutex> hold(log_lock);
-    fprintf(log_file, "[%ld:%02ld:%02ld.%02ld] ", s / 3600, s / 60 % 60, s % 60, us / 10000);
+    fputs(prefix, log_file);
     vfprintf(log_file, format, args);
     fflush(log_file);
 }
 } // namespace
+
+void talc_log_format_prefix(char* out, size_t size, long seconds, long microseconds)
+{
+    snprintf(out, size, "[%ld:%02ld:%02ld.%02ld] ", seconds / 3600, seconds / 60 % 60, seconds % 60,
+             microseconds / 10000);
+}
 
 void talc_log_vprintf(const char* format, va_list args)
 {
@@ -152,6 +161,11 @@ int talc_option_int(const char* name, int default_value)
         talc_log_printf("unrecognized setting for %s\n", name);
         return default_value;
     }
+    // An out-of-range number saturates, as strtol itself does for a 32-bit long.
+    if (n > INT_MAX)
+        return INT_MAX;
+    if (n < INT_MIN)
+        return INT_MIN;
     return int(n);
 }
 
@@ -215,9 +229,9 @@ int talc_array_init(GrowArray* a, int element_size)
 int talc_array_append(GrowArray* a, const void* element)
 {
     if (a->count >= a->capacity) {
-        int capacity = a->capacity > 0 ? a->capacity * 2 : TALC_ARRAY_INITIAL;
-        if (capacity < a->capacity) // the count is an int: it cannot pass 2^31
+        if (a->capacity > INT_MAX / 2) // the count is an int: it cannot pass 2^31
             return 0;
+        int capacity = a->capacity > 0 ? a->capacity * 2 : TALC_ARRAY_INITIAL;
         void* grown = realloc(a->data, size_t(capacity) * size_t(a->element_size));
         if (!grown)
             return 0;
