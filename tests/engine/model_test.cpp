@@ -1,0 +1,325 @@
+#include "engine/listener.h"
+#include "engine/model.h"
+#include "engine/runtime.h"
+#include "engine/stream.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+Model* parse(const std::string& text) { return model_parse("@test.hv", text.data(), text.size()); }
+
+int part_count(const Model* m)
+{
+    int n = 0;
+    for (; m; m = m->next)
+        n++;
+    return n;
+}
+
+std::string log_text() { return test_env_read_file(test_env_log_path()); }
+
+// One triangle: shininess, environment intensity, specular, then three vertices.
+const char* const triangle_part =
+    "%s 0.5 0.2 0.3 0.4 3 1\n"
+    "0 0 0  0 0 1  0 0\n"
+    "1 0 0  0 0 1  1 0\n"
+    "0 1 0  0 0 1  0 1\n"
+    "0 1 2\n";
+
+std::string triangle(const char* shininess)
+{
+    char buffer[256];
+    snprintf(buffer, sizeof buffer, triangle_part, shininess);
+    return buffer;
+}
+} // namespace
+
+TEST(ModelParse, RigidFileReadsEveryPartWithItsMaterial)
+{
+    Model* m = parse("HV1\n" + triangle("16") + triangle("-1") + triangle("8"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_STREQ(model_name(m), "@test.hv");
+    ASSERT_EQ(part_count(m), 3);
+    EXPECT_EQ(model_has_env_part(m), 1);
+    EXPECT_EQ(m->vertex_count, 3);
+    EXPECT_EQ(m->triangle_count, 1);
+    EXPECT_EQ(m->weight_count, 0);
+    EXPECT_EQ(m->weights, nullptr);
+    EXPECT_FLOAT_EQ(m->shininess, 16);
+    EXPECT_FLOAT_EQ(m->env_intensity, 1.0f); // only environment-mapped parts keep theirs
+    EXPECT_FLOAT_EQ(m->next->env_intensity, 0.5f);
+    EXPECT_FLOAT_EQ(m->specular[0], 0.2f);
+    EXPECT_FLOAT_EQ(m->specular[2], 0.4f);
+    // v is stored flipped.
+    EXPECT_FLOAT_EQ(m->texcoords[1], 1.0f);
+    EXPECT_FLOAT_EQ(m->texcoords[5], 0.0f);
+    EXPECT_FLOAT_EQ(m->positions[3], 1.0f);
+    EXPECT_EQ(m->triangles[2], 2);
+    model_free(m);
+
+    Model* lit_only = parse("HV1 " + triangle("4"));
+    ASSERT_NE(lit_only, nullptr);
+    EXPECT_EQ(model_has_env_part(lit_only), 0);
+    model_free(lit_only);
+}
+
+TEST(ModelParse, WeightsAreNormalisedAndTheRestPoseKept)
+{
+    Model* m = parse("HV2\n2 bones\n"
+                     "32 1 1 1 1 3 1\n"
+                     "0 0 0  0 0 1  0 0  0 0\n"
+                     "1 0 0  0 0 1  1 0  3 1\n"
+                     "0 2 0  0 0 1  0 1  0 5\n"
+                     "0 1 2\n");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->weight_count, 2);
+    const float expected[6] = { 0.5f, 0.5f, 0.75f, 0.25f, 0.0f, 1.0f };
+    for (int i = 0; i < 6; i++)
+        EXPECT_FLOAT_EQ(m->weights[i], expected[i]) << i;
+    // Drawn half and rest half both hold the file's pose until skinned.
+    for (int i = 0; i < 9; i++) {
+        EXPECT_EQ(m->positions[i], m->positions[9 + i]) << i;
+        EXPECT_EQ(m->normals[i], m->normals[9 + i]) << i;
+        EXPECT_EQ(m->tangents[i], m->tangents[9 + i]) << i;
+    }
+    EXPECT_FLOAT_EQ(m->positions[9 + 7], 2.0f);
+    model_free(m);
+}
+
+TEST(ModelParse, PlainFormIsOneWhiteShininess32Part)
+{
+    Model* m = parse("3 1\n"
+                     "0 0 0 0 0 1 0 0\n"
+                     "1 0 0 0 0 1 1 0\n"
+                     "0 1 0 0 0 1 0 1\n"
+                     "2 1 0\n");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(part_count(m), 1);
+    EXPECT_FLOAT_EQ(m->shininess, 32);
+    EXPECT_FLOAT_EQ(m->env_intensity, 1);
+    for (float c : m->specular)
+        EXPECT_FLOAT_EQ(c, 1);
+    EXPECT_EQ(m->triangles[0], 2);
+    model_free(m);
+}
+
+TEST(ModelParse, BadPartsShortenTheChainAndBadFilesGiveNothing)
+{
+    const std::string good = triangle("16");
+    const std::string bad_index = "16 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 3\n";
+    const std::string negative_index = "16 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 -1 2\n";
+    const std::string truncated = "16 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0";
+    const std::string huge = "16 1 1 1 1 2000000000 2000000000\n0 0 0 0 0 1 0 0\n";
+    const std::string overflow = "16 1 1 1 1 99999999999999999999 1\n";
+    const std::string claims_more = "16 1 1 1 1 1000 1\n0 0 0 0 0 1 0 0\n";
+    const std::string negative_count = "16 1 1 1 1 -3 1\n";
+    const std::string not_finite = "16 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n1e999 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
+    const std::string letters = "16 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\nx 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
+    struct Case { std::string text; int parts; } cases[] = {
+        { "HV1\n" + good + good, 2 },
+        { "HV1\n" + good + bad_index + good, 1 },
+        { "HV1\n" + good + negative_index, 1 },
+        { "HV1\n" + good + truncated, 1 },
+        { "HV1\n" + good + huge, 1 },
+        { "HV1\n" + good + overflow, 1 },
+        { "HV1\n" + good + claims_more, 1 },
+        { "HV1\n" + good + negative_count, 1 },
+        { "HV1\n" + good + not_finite, 1 },
+        { "HV1\n" + good + letters, 1 },
+        { "HV1\n" + bad_index, 0 },
+        { "HV1\n" + huge, 0 },
+        { "HV1\n", 0 },
+        { "HV3\n" + good, 0 },
+        { "HVx\n" + good, 0 },
+        { "HV2\n0 none\n" + good, 0 },
+        { "HV2\n17 many\n" + good, 0 },
+        { "HV2\n-1 none\n" + good, 0 },
+        { "HV2\n1 one\n" + good, 0 }, // the weights are missing: the first part fails
+        { "3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 7\n", 0 },
+        { "", 0 },
+        { "garbage", 0 },
+    };
+    for (const Case& c : cases) {
+        Model* m = parse(c.text);
+        EXPECT_EQ(part_count(m), c.parts) << c.text;
+        model_free(m);
+    }
+    std::string log = log_text();
+    EXPECT_NE(log.find("more than the file holds"), std::string::npos);
+    EXPECT_NE(log.find("uses vertex 3 of 3"), std::string::npos);
+    EXPECT_NE(log.find("17 bone weights per vertex"), std::string::npos);
+}
+
+TEST(ModelTangents, QuadTangentsFollowTheTextureWhetherMirroredOrNot)
+{
+    // A unit quad in the xy plane facing +z. The tangent rule keeps the frame's handedness
+    // with the normal, so a mirrored u gives the same tangent as the plain mapping.
+    const char* mappings[] = {
+        "HV1 1 1 1 1 1 4 2\n"
+        "0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n1 1 0 0 0 1 1 1\n0 1 0 0 0 1 0 1\n0 1 2 0 2 3\n",
+        "HV1 1 1 1 1 1 4 2\n"
+        "0 0 0 0 0 1 1 0\n1 0 0 0 0 1 0 0\n1 1 0 0 0 1 0 1\n0 1 0 0 0 1 1 1\n0 1 2 0 2 3\n",
+        // u along y: the tangent turns with it.
+        "HV1 1 1 1 1 1 4 2\n"
+        "0 0 0 0 0 1 0 0\n1 0 0 0 0 1 0 1\n1 1 0 0 0 1 1 1\n0 1 0 0 0 1 1 0\n0 1 2 0 2 3\n",
+    };
+    const float expected[3][3] = { { -1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 } };
+    for (int c = 0; c < 3; c++) {
+        Model* m = parse(mappings[c]);
+        ASSERT_NE(m, nullptr) << c;
+        for (int v = 0; v < 4; v++)
+            for (int k = 0; k < 3; k++)
+                EXPECT_NEAR(m->tangents[v * 3 + k], expected[c][k], 1e-6) << c << " vertex " << v;
+        model_free(m);
+    }
+}
+
+TEST(ModelTangents, DegenerateTextureGradientFallsBackToTheLongerEdge)
+{
+    // All corners share one texture coordinate: the tangent runs along the longer edge.
+    Model* m = parse("HV1 1 1 1 1 1 4 2\n"
+                     "0 0 0 0 0 1 0 0\n3 0 0 0 0 1 0 0\n0 1 0 0 0 1 0 0\n5 5 5 0 0 1 0 0\n"
+                     "0 1 2 3 3 3\n");
+    ASSERT_NE(m, nullptr);
+    for (int v = 0; v < 3; v++) {
+        EXPECT_NEAR(m->tangents[v * 3], 1, 1e-6);
+        EXPECT_NEAR(m->tangents[v * 3 + 1], 0, 1e-6);
+    }
+    // A triangle with no extent at all gets the x axis.
+    EXPECT_NEAR(m->tangents[9], 1, 1e-6);
+    model_free(m);
+}
+
+TEST(ModelLod, VariantChoiceByDistanceScaleAndBias)
+{
+    Model* base = parse("HV1 " + triangle("1"));
+    Model* near = parse("HV1 " + triangle("2"));
+    Model* far = parse("HV1 " + triangle("3"));
+    ASSERT_TRUE(base && near && far);
+    near->lod_distance = 16; // a _lod4 file
+    far->lod_distance = 64;  // a _lod6 file
+    base->lod_next = near;
+    near->lod_next = far;
+    for (int i = 0; i < 3; i++)
+        listener_position[i] = 0;
+    struct Case { float scale, bias, distance; const Model* expected; } cases[] = {
+        { 1, 0, 10, base }, { 1, 0, 15.9f, base }, { 1, 0, 16, near }, { 1, 0, 20, near },
+        { 1, 0, 63, near }, { 1, 0, 100, far }, { 2, 0, 8, near }, { 2, 0, 7, base },
+        { 1, 8, 8, near }, { 1, 16, 0, near }, { 1, 64, 0, far }, { 1, -16, 20, base },
+    };
+    for (const Case& c : cases) {
+        lod_scale = c.scale;
+        lod_bias = c.bias;
+        const float position[3] = { 0, c.distance * 0.6f, -c.distance * 0.8f };
+        EXPECT_EQ(model_choose_lod(base, position), c.expected)
+            << "scale " << c.scale << " bias " << c.bias << " at " << c.distance;
+    }
+    // The distance is measured from the listener, not the origin.
+    lod_scale = 1;
+    lod_bias = 0;
+    listener_position[0] = 100;
+    const float beside[3] = { 95, 0, 0 };
+    EXPECT_EQ(model_choose_lod(base, beside), base);
+    listener_position[0] = 0;
+    model_free(base);
+}
+
+namespace {
+// A two-bone strip: vertex 0 on bone 0, vertex 1 on bone 1, vertex 2 half and half.
+const char* const two_bones =
+    "HV2 2 strip\n"
+    "32 1 1 1 1 3 1\n"
+    "1 0 0  1 0 0  0 0  1 0\n"
+    "0 1 0  0 1 0  1 0  0 1\n"
+    "1 1 0  0 0 1  0 1  1 1\n"
+    "0 1 2\n";
+} // namespace
+
+TEST(ModelSkin, IdentityBonesKeepTheRestPose)
+{
+    Model* m = parse(two_bones);
+    ASSERT_NE(m, nullptr);
+    const float rest[6] = { 0.5f, 0, 0, 0, 0.5f, 0 };
+    const float identity[18] = { 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+    for (int i = 0; i < 9; i++)
+        m->positions[i] = 99; // the drawn half is overwritten, not added to
+    model_skin_part(m, rest, rest, identity, 2);
+    for (int i = 0; i < 9; i++) {
+        EXPECT_NEAR(m->positions[i], m->positions[9 + i], 1e-6) << i;
+        EXPECT_NEAR(m->normals[i], m->normals[9 + i], 1e-6) << i;
+        EXPECT_NEAR(m->tangents[i], m->tangents[9 + i], 1e-6) << i;
+    }
+    model_free(m);
+}
+
+TEST(ModelSkin, RotatedAndMovedBonesBlendByWeight)
+{
+    Model* m = parse(two_bones);
+    ASSERT_NE(m, nullptr);
+    const float rest[6] = { 0, 0, 0, 0, 0, 0 };
+    const float moved[6] = { 0, 0, 0, 0, 0, 10 };
+    // Bone 0 turned a quarter about z: x goes to y, y to -x. Bone 1 unturned but moved.
+    const float rotations[18] = { 0, 1, 0, -1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+    model_skin_part(m, rest, moved, rotations, 2);
+    const float expected_positions[9] = { 0, 1, 0, 0, 1, 10, 0, 1, 5 };
+    for (int i = 0; i < 9; i++)
+        EXPECT_NEAR(m->positions[i], expected_positions[i], 1e-6) << i;
+    // Normals are turned with their bone and renormalised after blending.
+    EXPECT_NEAR(m->normals[0], 0, 1e-6);
+    EXPECT_NEAR(m->normals[1], 1, 1e-6);
+    EXPECT_NEAR(m->normals[3], 0, 1e-6);
+    EXPECT_NEAR(m->normals[4], 1, 1e-6);
+    EXPECT_NEAR(m->normals[8], 1, 1e-6);
+    float t = std::sqrt(m->tangents[6] * m->tangents[6] + m->tangents[7] * m->tangents[7]
+                        + m->tangents[8] * m->tangents[8]);
+    EXPECT_NEAR(t, 1, 1e-6);
+
+    // A bone count that is not the part's W leaves the part as it was.
+    std::vector<float> before(m->positions, m->positions + 9);
+    float nine_rest[27] = {}, nine_rot[81] = {};
+    model_skin_part(m, nine_rest, nine_rest, nine_rot, 9);
+    EXPECT_EQ(std::vector<float>(m->positions, m->positions + 9), before);
+    model_free(m);
+}
+
+TEST(ModelPov, OneTrianglePartAsMesh2)
+{
+    Model* m = parse("HV1 " + triangle("16"));
+    ASSERT_NE(m, nullptr);
+    std::string path = test_env_make_folder("pov") + "/part.pov";
+    Stream* s = stream_open(path.c_str(), "wb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(model_write_pov_mesh2(m, s), 1);
+    EXPECT_EQ(stream_close(s), 1);
+    EXPECT_EQ(test_env_read_file(path),
+              "mesh2 {\n"
+              "\tvertex_vectors {\n"
+              "\t\t3\n"
+              "\t\t<0.000000,0.000000,0.000000>,\n"
+              "\t\t<1.000000,0.000000,0.000000>,\n"
+              "\t\t<0.000000,1.000000,0.000000>\n"
+              "\t}\n"
+              "\tnormal_vectors {\n"
+              "\t\t3\n"
+              "\t\t<0.000000,0.000000,1.000000>,\n"
+              "\t\t<0.000000,0.000000,1.000000>,\n"
+              "\t\t<0.000000,0.000000,1.000000>\n"
+              "\t}\n"
+              "\tuv_vectors {\n"
+              "\t\t3\n"
+              "\t\t<0.000000,1.000000>,\n"
+              "\t\t<1.000000,1.000000>,\n"
+              "\t\t<0.000000,0.000000>\n"
+              "\t}\n"
+              "\tface_indices {\n"
+              "\t\t1\n"
+              "\t\t<0,1,2>\n"
+              "\t}\n"
+              "}\n");
+    model_free(m);
+}
