@@ -199,7 +199,7 @@ int host_device_objects(HostDevice* device, int type_mask, HostDeviceObject* out
 {
     HostDeviceCaps caps;
     if (!host_device_caps(device, &caps))
-        return 0;
+        return -1;
     int n = 0;
     int axis_type = device->kind == KIND_MOUSE ? HOST_OBJECT_RELATIVE_AXIS : HOST_OBJECT_ABSOLUTE_AXIS;
     if (type_mask & axis_type)

@@ -49,7 +49,8 @@ int  host_device_info(int index, HostDeviceInfo* info);
 HostDevice* host_device_create(int index); // null when it cannot be opened
 void host_device_release(HostDevice* device);
 int  host_device_caps(HostDevice* device, HostDeviceCaps* caps);
-// Fills at most max objects of the kinds in type_mask; returns how many the device has.
+// Fills at most max objects of the kinds in type_mask; returns how many the device has,
+// or -1 when it cannot tell.
 int  host_device_objects(HostDevice* device, int type_mask, HostDeviceObject* out, int max);
 int  host_device_set_format(HostDevice* device, const HostDataFormat* format);
 int  host_device_set_buffer(HostDevice* device, int records); // 0: the device has no buffer
