@@ -11,6 +11,7 @@ const RmtoolCommand commands[] = {
     { "cat", "cat @NAME", rmtool_cat },
     { "ls", "ls", rmtool_ls },
     { "check", "check", rmtool_check },
+    { "window", "window W H SECONDS", rmtool_window },
 };
 } // namespace
 

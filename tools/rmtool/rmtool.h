@@ -14,3 +14,9 @@ int rmtool_help(int argc, char** argv);
 int rmtool_cat(int argc, char** argv);   // cat @NAME: the bytes through the stream layer
 int rmtool_ls(int argc, char** argv);    // ls: every indexed data name
 int rmtool_check(int argc, char** argv); // check: the start-up data check
+
+
+// rmtool_window.cpp
+// window W H SECONDS: a window cleared every frame; prints each input event as
+// "event 0xCODE down|up NAME".
+int rmtool_window(int argc, char** argv);
