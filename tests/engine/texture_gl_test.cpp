@@ -315,14 +315,14 @@ TEST_F(TextureTest, NumberPlateIsCentredWithClearEdges)
 {
     // Two digit sheets: 10 cells of 6 x 8 pixels (condensed: 3 x 8), the glyph a solid block.
     auto sheet = [](int cell, uint8_t gray) {
-        const int w = cell * 10, h = 8;
+        const int w = cell * 10 + 1, h = 8;
         std::vector<uint8_t> p(static_cast<size_t>(w) * h * 4);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++) {
                 uint8_t* q = &p[(static_cast<size_t>(y) * w + x) * 4];
                 q[0] = q[1] = q[2] = gray;
                 q[3] = 255;
-                if (y == 0 && x % cell == 0)
+                if (y == 0 && x % cell == 0) // a last mark ends the tenth cell
                     q[0] = 255, q[1] = 0, q[2] = 0; // column marks, pixel (0, 0) included
             }
         return image_png_bytes(p.data(), w, h, 4);
