@@ -34,6 +34,9 @@ inline V3 unit(V3 a)
 }
 
 const V3 UP = { 0.0f, 1.0f, 0.0f };
+// Cells walked along each axis at most: far more than any wheel or body part covers, so
+// that a broken radius costs a bounded patch instead of the whole plane.
+const int WALK_MAX_CELLS = 256;
 const float TINY = 9.5367431640625e-7f;     // 2^-20
 const float NEWTON_FLAT = 9.313225746154785e-10f; // 2^-30
 
@@ -97,28 +100,28 @@ float contact_sphere_triangle(float point[3], float normal[3], const float centr
     for (int k = 0; k < 3; ++k) {
         if (!(dot(c - t.v[k], cross(t.e[k], t.n)) > 0.0f))
             continue;
-        // Outside edge k: the first edge the centre projects onto, else the nearest vertex.
-        V3 u = { 0.0f, 0.0f, 0.0f };
-        bool found = false;
-        for (int j = 0; j < 3 && !found; ++j) {
+        // Outside edge k: the nearest point of the triangle's boundary, the foot on an
+        // edge the centre projects onto or else a vertex (edges first on equal distances).
+        V3 u = c - t.v[0];
+        float best_d = INFINITY;
+        for (int j = 0; j < 3; ++j) {
             const float ee = dot(t.e[j], t.e[j]);
             const float s = ee > 0.0f ? dot(c - t.v[j], t.e[j]) / ee : -1.0f;
             if (s >= 0.0f && s <= 1.0f) {
-                u = (c - t.v[j]) - t.e[j] * s;
-                found = true;
-            }
-        }
-        if (!found) {
-            int best = 0;
-            float best_d = dot(c - t.v[0], c - t.v[0]);
-            for (int j = 1; j < 3; ++j) {
-                const float d = dot(c - t.v[j], c - t.v[j]);
+                const V3 foot = (c - t.v[j]) - t.e[j] * s;
+                const float d = dot(foot, foot);
                 if (d < best_d) {
-                    best = j;
                     best_d = d;
+                    u = foot;
                 }
             }
-            u = c - t.v[best];
+        }
+        for (int j = 0; j < 3; ++j) {
+            const float d = dot(c - t.v[j], c - t.v[j]);
+            if (d < best_d) {
+                best_d = d;
+                u = c - t.v[j];
+            }
         }
         const float len = length(u);
         const V3 n = len > 0.0f ? u * (1.0f / len) : nhat;
@@ -328,8 +331,8 @@ bool walk_bounds(const Terrain* t, float centre, float extent, int* first, int* 
         return false;
     *first = (int)lo;
     *last = (int)hi - 1;
-    if (*last - *first > 4096)
-        *last = *first + 4096;
+    if (*last - *first > WALK_MAX_CELLS)
+        *last = *first + WALK_MAX_CELLS;
     return true;
 }
 

@@ -94,6 +94,7 @@ struct Terrain {
     float lod_factor;
     float max_height, min_height; // feet
     TileMaterial tiles[MAX_TILES];
+    const char* tile_names[MAX_TILES]; // texture names as given (interned); null: none
     float lowdetail_texel;
     int level;                  // n: p = 2^n tiles a side
     int samples;                // 2p + 1

@@ -1,18 +1,18 @@
-// The ground's textures come from the texture manager. Until it is part of the build no
-// texture can be made: tiles, roost sprites and decals get texture 0 and keep their names.
+// The ground's textures come from the texture manager's cache.
+#include "engine/texture.h"
 #include "terrain/terrain_internal.h"
 
-unsigned terrain_texture_load(const char*)
+unsigned terrain_texture_load(const char* name)
 {
-    return 0;
+    return texture_load(name);
 }
 
-const char* terrain_texture_name(unsigned)
+const char* terrain_texture_name(unsigned texture)
 {
-    return nullptr;
+    return texture_name(texture);
 }
 
 unsigned long terrain_texture_memory_bytes()
 {
-    return 0;
+    return texture_memory_bytes;
 }

@@ -1,0 +1,15 @@
+// terrain_fixture.h: in-memory grounds for the tests and benchmarks: a Terrain record
+// filled with heights from a function, without files, textures or a GL context.
+#pragma once
+#include <functional>
+
+struct Terrain;
+
+// samples x samples grid points at spacing feet, heights from height(ix, iz). A samples
+// of 2^(n+1) + 1 gives level n and a p x p tile map of tile 0; other sizes level 0.
+// Shading and shadows are zero. Free it with terrain_free.
+void terrain_fixture_build(Terrain* t, int samples, float spacing,
+                           const std::function<float(int, int)>& height);
+// Rolling hills with bumps of about amplitude feet, the same for the same seed.
+void terrain_fixture_random(Terrain* t, int samples, float spacing, float amplitude,
+                            unsigned seed);
