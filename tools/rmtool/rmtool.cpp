@@ -12,6 +12,8 @@ const RmtoolCommand commands[] = {
     { "ls", "ls", rmtool_ls },
     { "check", "check", rmtool_check },
     { "window", "window W H SECONDS", rmtool_window },
+    { "image", "image FILE", rmtool_image },
+    { "gray16", "gray16 FILE", rmtool_gray16 },
 };
 } // namespace
 

@@ -20,3 +20,7 @@ int rmtool_check(int argc, char** argv); // check: the start-up data check
 // window W H SECONDS: a window cleared every frame; prints each input event as
 // "event 0xCODE down|up NAME".
 int rmtool_window(int argc, char** argv);
+
+// rmtool_image.cpp
+int rmtool_image(int argc, char** argv);  // image FILE: "W H SR SG SB SA" of the RGBA decode
+int rmtool_gray16(int argc, char** argv); // gray16 FILE: "W H SUM" of the 16-bit gray decode
