@@ -12,6 +12,7 @@ const RmtoolCommand commands[] = {
     { "ls", "ls", rmtool_ls },
     { "check", "check", rmtool_check },
     { "window", "window W H SECONDS", rmtool_window },
+    { "tone", "tone HZ SECONDS [OUT]", rmtool_tone },
     { "image", "image FILE", rmtool_image },
     { "gray16", "gray16 FILE", rmtool_gray16 },
 };

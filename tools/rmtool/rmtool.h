@@ -15,6 +15,8 @@ int rmtool_cat(int argc, char** argv);   // cat @NAME: the bytes through the str
 int rmtool_ls(int argc, char** argv);    // ls: every indexed data name
 int rmtool_check(int argc, char** argv); // check: the start-up data check
 
+// rmtool_audio.cpp
+int rmtool_tone(int argc, char** argv); // tone HZ SECONDS [OUT]: a square tone, recorded or played
 
 // rmtool_window.cpp
 // window W H SECONDS: a window cleared every frame; prints each input event as
