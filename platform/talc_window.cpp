@@ -260,6 +260,13 @@ void talc_mode_choose(const TalcDisplayMode* list, int width, int height, int de
     *chosen_height = best ? best->height : desktop_height;
 }
 
+void talc_window_key_aliases()
+{
+    talc_alias_add("cursor-left", "Mouse Left");
+    talc_alias_add("cursor-middle", "Mouse Middle");
+    talc_alias_add("cursor-right", "Mouse Right");
+}
+
 // ---- window record ----------------------------------------------------------------
 
 TalcWindow* talc_window_record_new(const char* title, int width, int height, unsigned flags)
@@ -415,9 +422,7 @@ TalcWindow* talc_window_open(const char* title, int width, int height, unsigned 
     }
 
     talc_input_devices_open(w);
-    talc_alias_add("cursor-left", "Mouse Left");
-    talc_alias_add("cursor-middle", "Mouse Middle");
-    talc_alias_add("cursor-right", "Mouse Right");
+    talc_window_key_aliases();
 
     TalcGl* gl = static_cast<TalcGl*>(calloc(1, sizeof(TalcGl)));
     if (!gl) {

@@ -90,6 +90,7 @@ int  talc_window_record_locks(TalcWindow* w); // creates both locks; 0 on failur
 void talc_window_record_free(TalcWindow* w);  // closes the locks and frees
 // w may be null (no record attached yet); host may be null for a window without surface.
 intptr_t talc_window_procedure(TalcWindow* w, HostWindow* host, const HostMessage* m);
+void talc_window_key_aliases(); // "cursor-left" and friends, added by every open
 
 // ---- modes ------------------------------------------------------------------------
 struct TalcModeSource {

@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -48,6 +49,10 @@ void note_error(const char* what)
 
 int video_acquire()
 {
+    // Without a Wayland session, go straight to X11 rather than probing Wayland first.
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if (!wayland || !*wayland)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     // SDL must not take over SIGINT/SIGTERM: the game ends through its own paths.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Losing focus while full screen is handled by the window procedure itself.
@@ -79,12 +84,26 @@ void dispatch(HostWindow* w, const HostMessage& m)
         w->proc(w, &m);
 }
 
-// SDL stamps events with SDL_GetTicks; messages carry the host clock.
+// SDL stamps events with SDL_GetTicks; messages carry the host clock. One fixed offset
+// between the two keeps events that SDL stamped alike equal, so their order survives.
 uint64_t event_time(uint32_t sdl_ticks)
 {
-    uint32_t age = SDL_GetTicks() - sdl_ticks;
+    static bool have_offset = false;
+    static int64_t offset = 0;
     uint64_t now = host_time_ms();
-    return age < now ? now - age : now;
+    uint64_t ticks = SDL_GetTicks64();
+    if (!have_offset) {
+        offset = int64_t(now) - int64_t(ticks);
+        have_offset = true;
+    }
+    // The stamp is the low 32 bits of a tick count no later than the current one.
+    uint64_t stamp = ticks - uint32_t(uint32_t(ticks) - sdl_ticks);
+    int64_t t = int64_t(stamp) + offset;
+    if (t > int64_t(now) || t < 0) { // the clocks drifted apart: follow ours
+        offset = int64_t(now) - int64_t(ticks);
+        t = int64_t(now);
+    }
+    return uint64_t(t);
 }
 
 struct ScanPair {
