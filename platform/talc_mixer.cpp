@@ -176,21 +176,37 @@ void mix_side(const TalcMixer* m, TalcMixerSide* s, int32_t* acc, bool may_sound
                 }
             }
         } else {
+            // 32.32 fixed point in one word; each run stops where the data ends, so the
+            // inner loop needs no bounds check.
             const int8_t* t = table.entry[level];
+            const uint64_t stride = (uint64_t(step.whole) << 32) | step.fraction;
+            const uint64_t end = n << 32;
+            uint64_t at = (pos << 32) | frac;
             while (f < frames) {
-                acc[f++] += t[p[pos]];
-                advance(&pos, &frac, step);
-                if (pos >= n) {
+                uint64_t run = uint64_t(frames - f);
+                if (stride) {
+                    uint64_t to_end = (end - at + stride - 1) / stride;
+                    if (run > to_end)
+                        run = to_end;
+                }
+                int32_t* a = acc + f;
+                for (uint64_t k = 0; k < run; ++k) {
+                    a[k] += t[p[at >> 32]];
+                    at += stride;
+                }
+                f += int(run);
+                if (at >= end) {
                     if (v->loop) {
-                        pos %= n;
+                        at = (((at >> 32) % n) << 32) | (at & 0xffffffffu);
                     } else {
                         v->ended = 1;
-                        pos = 0;
-                        frac = 0;
+                        at = 0;
                         break;
                     }
                 }
             }
+            pos = at >> 32;
+            frac = uint32_t(at);
         }
     }
     s->position = uint32_t(pos);

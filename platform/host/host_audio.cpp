@@ -294,14 +294,14 @@ HostDsound* host_dsound_create(void*)
     want.samples = 512;
     want.callback = ds_callback;
     want.userdata = ds;
+    ds->rate = DS_OUTPUT_RATE;
     ds->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (ds->device == 0) {
         delete ds;
         audio_quit();
         return nullptr;
     }
-    ds->rate = DS_OUTPUT_RATE;
-    SDL_PauseAudioDevice(ds->device, 0);
+    SDL_PauseAudioDevice(ds->device, 0); // the callback runs from here on
     return ds;
 }
 

@@ -300,3 +300,32 @@ TEST(Mixer, EmptyVoicesAreRefusedAndDuplicatesShareSamples)
     EXPECT_EQ(d->samples->references, 1);
     talc_mixer_voice_free(d);
 }
+
+TEST(Mixer, FractionalStepUsesTheFixedPointFractionOfTheOutputRate)
+{
+    // 33,075 / 22,050 is 1 + 11025 x floor(2^31 / 22050) x 2 / 2^32, a little under 1.5,
+    // so the third frame still reads sample 2.
+    Rig rig(22050, 0, 8, 16);
+    std::vector<uint8_t> samples(100);
+    for (int k = 0; k < 100; ++k)
+        samples[size_t(k)] = uint8_t(k ? k : 200);
+    TalcMixerVoice* v = rig.voice(samples);
+    talc_mixer_voice_set_rate(v, 33075);
+    talc_mixer_voice_set_loop(v, 1);
+    talc_mixer_voice_play(v);
+    std::vector<uint8_t> expect(1, 128);
+    for (int pos : { 0, 1, 2, 4, 5, 7, 8 })
+        expect.push_back(at(31, samples[size_t(pos)]));
+    EXPECT_EQ(rig.block(), expect);
+    EXPECT_EQ(talc_mixer_voice_position(v), 10);
+
+    // Near the end of a looping voice the position wraps and keeps its fraction.
+    for (int i = 0; i < 8; ++i)
+        rig.block();
+    int before = talc_mixer_voice_position(v);
+    rig.block();
+    int after = talc_mixer_voice_position(v);
+    EXPECT_LT(after, 100);
+    EXPECT_EQ((after - before + 100) % 100, 12);
+    talc_mixer_voice_free(v);
+}
