@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 MessageRing message_ring;
 double game_clock = 0.0;
@@ -30,10 +31,21 @@ void msg_post(const char* text)
 
 void msg_postf(const char* format, ...)
 {
-    char text[1024];
+    // Formatted in full, like a text handed to msg_post: the log gets all of it.
+    char small[1024];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int n = vsnprintf(small, sizeof small, format, args);
     va_end(args);
-    msg_post(text);
+    if (n < int(sizeof small)) {
+        va_end(again);
+        msg_post(n < 0 ? "" : small);
+        return;
+    }
+    std::string text(size_t(n) + 1, '\0');
+    vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    msg_post(text.c_str());
 }

@@ -82,4 +82,8 @@ TEST_F(MessageRingTest, FormattedPost)
     msg_postf("lap %d of %s", 3, "millbrook");
     EXPECT_STREQ(message_ring.message_lines[0], "lap 3 of millbrook");
     EXPECT_EQ(message_ring.message_visible, 1);
+    const std::string name(1500, 'q'); // longer than any fixed buffer: the log still gets all
+    msg_postf("<%s>", name.c_str());
+    EXPECT_EQ(std::string(message_ring.message_lines[1]), "<" + name.substr(0, 126));
+    EXPECT_NE(test_env_read_file(test_env_log_path()).find("] <" + name + ">\n"), std::string::npos);
 }
