@@ -31,8 +31,9 @@ char* stream_gets(Stream* s, char* buffer, int size);
 int   stream_read(Stream* s, void* buffer, int count); // bytes delivered, 0..count
 // scanf over the stream: %d %i %o %x %X %f %s %c %[...] %n %% with '*', a width and the size
 // letters h (short), l (double), ll, L, q (long double). Integer conversions always store
-// int (short with h). Returns the conversions stored, or -1 on a literal mismatch and on
-// the end of the data before anything was stored.
+// int (short with h); %u, %e, %g and other letters are not conversions here and end the
+// call. Returns the conversions stored, or -1 on a literal mismatch and on the end of the
+// data before anything was stored. The byte that ended the last conversion stays pending.
 int stream_scanf(Stream* s, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 
 // ---- writing (plain files only; the push-back byte and the bounds are ignored) ------

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -305,5 +306,36 @@ TEST(VfsDataCheck, CreatesTheUserFolderAndOpensTheLogThere)
     EXPECT_NE(log.find("after the check"), std::string::npos);
     setenv("TALC_LOGFILE", log_env.c_str(), 1);
     talc_log_reset();
+    vfs_reset();
+}
+
+TEST(VfsOpenUserFolder, HandsTheFolderToXdgOpenAsOneArgument)
+{
+    TestDataFolders f = test_data_folders_fresh();
+    // A stand-in xdg-open on PATH records its arguments; a shell would run the ';' part.
+    const std::string bin = test_env_make_folder("bin");
+    const std::string record = bin + "/args.txt";
+    test_env_write_file(bin + "/xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$RM_RECORD.tmp\"\nmv \"$RM_RECORD.tmp\" \"$RM_RECORD\"\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const std::string path_env = getenv("PATH");
+    setenv("PATH", (bin + ":" + path_env).c_str(), 1);
+    setenv("RM_RECORD", record.c_str(), 1);
+    const std::string xdg = test_env_make_folder("odd") + "/a b;touch pwned";
+    setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    vfs_reset();
+
+    EXPECT_EQ(vfs_open_user_folder(), 1);
+    EXPECT_TRUE(fs::is_directory(xdg + "/Rutmoor"));
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        usleep(10000);
+    EXPECT_EQ(test_env_read_file(record), "1|" + xdg + "/Rutmoor|");
+    EXPECT_FALSE(fs::exists("pwned"));
+
+    // Without the helper nothing happens beyond the folder.
+    setenv("PATH", bin.c_str(), 1);
+    fs::remove(bin + "/xdg-open");
+    EXPECT_EQ(vfs_open_user_folder(), 0);
+    setenv("PATH", path_env.c_str(), 1);
+    unsetenv("RM_RECORD");
     vfs_reset();
 }
