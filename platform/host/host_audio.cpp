@@ -467,9 +467,3 @@ int host_dsound_buffer_position(HostDsBuffer* b, uint32_t* play_offset)
     *play_offset = uint32_t(b->cursor >> 32);
     return HOST_DS_OK;
 }
-
-int host_dsound_buffer_playing(HostDsBuffer* b)
-{
-    DeviceLock hold(b);
-    return b->playing;
-}

@@ -88,4 +88,3 @@ int host_dsound_buffer_set_frequency(HostDsBuffer* b, uint32_t rate);
 int host_dsound_buffer_set_volume(HostDsBuffer* b, int volume_mb); // HOST_DS_VOLUME_MIN..0
 int host_dsound_buffer_set_pan(HostDsBuffer* b, int pan_mb);       // -10000..10000
 int host_dsound_buffer_position(HostDsBuffer* b, uint32_t* play_offset);
-int host_dsound_buffer_playing(HostDsBuffer* b); // 1 while it plays

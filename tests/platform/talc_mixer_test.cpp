@@ -329,3 +329,17 @@ TEST(Mixer, FractionalStepUsesTheFixedPointFractionOfTheOutputRate)
     EXPECT_EQ((after - before + 100) % 100, 12);
     talc_mixer_voice_free(v);
 }
+
+TEST(Mixer, ResampledLengthDoesNotOverflow)
+{
+    // 100,000 x 192,000 is past 2^32: the new length needs the 64-bit product.
+    Rig rig(192000, 1, 64, 16);
+    std::vector<uint8_t> samples(100000);
+    for (size_t k = 0; k < samples.size(); ++k)
+        samples[k] = uint8_t(k);
+    TalcMixerVoice* v = rig.voice(samples, 44100);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->samples->length, 435374u);
+    EXPECT_EQ(v->samples->data[435373], samples[435373ull * 100000 / 435374]);
+    talc_mixer_voice_free(v);
+}
