@@ -188,6 +188,32 @@ TEST_F(TalcLog, ErrorLineAndNoAddedLineEnd)
     EXPECT_NE(lines[3].find("] two"), std::string::npos); // the second call has its own prefix
 }
 
+TEST_F(TalcLog, LinesFromSeveralThreadsStayWhole)
+{
+    const std::string log = path("threads.txt");
+    env_.set(log.c_str());
+    talc_log_printf("main first\n"); // set-up happens on the main thread
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 300; ++i)
+                talc_log_printf("thread %d line %d of the audio or message thread\n", t, i);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const Lines lines = log_lines(test_env_read_file(log));
+    ASSERT_EQ(lines.size(), 3u + 4 * 300);
+    std::vector<int> next(4, 0);
+    for (size_t i = 3; i < lines.size(); ++i) {
+        int t = -1, n = -1;
+        ASSERT_EQ(sscanf(lines[i].c_str(), "thread %d line %d", &t, &n), 2) << lines[i];
+        ASSERT_TRUE(t >= 0 && t < 4);
+        EXPECT_EQ(n, next[t]++);
+        EXPECT_EQ(lines[i], "thread " + std::to_string(t) + " line " + std::to_string(n)
+                                + " of the audio or message thread");
+    }
+}
+
 // ---- options -----------------------------------------------------------------------
 
 namespace {
