@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     struct Piece { const char* name; int (*write)(const std::string& out); };
     const Piece pieces[] = {
         { "zzzz.saf", mkdata_zzzz },
+        { "millbrook", mkdata_track },
     };
     for (const Piece& p : pieces)
         if (!p.write(out)) {

@@ -4,3 +4,4 @@
 #include <string>
 
 int mkdata_zzzz(const std::string& out); // zzzz.saf, the data check's file
+int mkdata_track(const std::string& out); // millbrook.saf and millbrook_practice/, the default track's ground

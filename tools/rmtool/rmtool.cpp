@@ -15,6 +15,7 @@ const RmtoolCommand commands[] = {
     { "tone", "tone HZ SECONDS [OUT]", rmtool_tone },
     { "image", "image FILE", rmtool_image },
     { "gray16", "gray16 FILE", rmtool_gray16 },
+    { "track", "track NAME", rmtool_track },
 };
 } // namespace
 

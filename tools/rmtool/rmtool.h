@@ -26,3 +26,8 @@ int rmtool_window(int argc, char** argv);
 // rmtool_image.cpp
 int rmtool_image(int argc, char** argv);  // image FILE: "W H SR SG SB SA" of the RGBA decode
 int rmtool_gray16(int argc, char** argv); // gray16 FILE: "W H SUM" of the 16-bit gray decode
+
+// rmtool_track.cpp
+// track NAME: loads the track's ground; prints level, samples, spacing, heights, tiles,
+// decals and the height hash, one "key: value" a line.
+int rmtool_track(int argc, char** argv);
