@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     const Piece pieces[] = {
         { "zzzz.saf", mkdata_zzzz },
         { "millbrook", mkdata_track },
+        { "fonts", mkdata_fonts },
+        { "images", mkdata_images },
     };
     for (const Piece& p : pieces)
         if (!p.write(out)) {
