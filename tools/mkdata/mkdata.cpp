@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     struct Piece { const char* name; int (*write)(const std::string& out); };
     const Piece pieces[] = {
         { "zzzz.saf", mkdata_zzzz },
+        { "models", mkdata_models },
         { "millbrook", mkdata_track },
         { "fonts", mkdata_fonts },
         { "images", mkdata_images },

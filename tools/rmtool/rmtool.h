@@ -31,3 +31,8 @@ int rmtool_gray16(int argc, char** argv); // gray16 FILE: "W H SUM" of the 16-bi
 // track NAME: loads the track's ground; prints level, samples, spacing, heights, tiles,
 // decals and the height hash, one "key: value" a line.
 int rmtool_track(int argc, char** argv);
+
+// rmtool_model.cpp
+// model FILE: "part K: V vertices, T triangles, W weights, shininess S" per part, then
+// "parts: N".
+int rmtool_model(int argc, char** argv);
