@@ -206,7 +206,7 @@ int host_device_objects(HostDevice* device, int type_mask, HostDeviceObject* out
         for (int i = 0; i < caps.axes; i++, n++)
             if (n < max) {
                 if (device->kind == KIND_MOUSE)
-                    snprintf(out[n].name, sizeof out[n].name, "%s", mouse_axis_names[i]);
+                    snprintf(out[n].name, sizeof out[n].name, "%s", i < MOUSE_AXES ? mouse_axis_names[i] : "Axis");
                 else
                     snprintf(out[n].name, sizeof out[n].name, "Axis %d", i);
                 out[n].type = axis_type;
