@@ -99,8 +99,8 @@ int mkdata_fonts(const std::string& out)
     const SheetSpec sheets[] = {
         { "font.png", "DejaVuSans-Bold.ttf", 46.0f, 1.0f, 64, 50, 1024, printable },
         // Plates are 128 texels: two normal digits fit, three switch to the condensed ones.
-        { "numbers.png", "DejaVuSans-Bold.ttf", 100.0f, 1.0f, 88, 82, 1024, "0123456789" },
-        { "numbers-condensed.png", "DejaVuSansCondensed-Bold.ttf", 100.0f, 0.66f, 88, 82, 512, "0123456789" },
+        { "numbers.png", "DejaVuSans-Bold.ttf", 84.0f, 1.0f, 76, 70, 1024, "0123456789" },
+        { "numbers-condensed.png", "DejaVuSansCondensed-Bold.ttf", 84.0f, 0.74f, 76, 70, 512, "0123456789" },
     };
     for (const SheetSpec& s : sheets)
         if (!write_sheet(out, s))
