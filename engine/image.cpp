@@ -134,7 +134,7 @@ void build_mips(uint8_t* pixels, int width, int height, int channels, int max_al
     }
 }
 
-// Colour channels of n pixels (n = 2 or 4) with their alphas; see image_reduce_level.
+// Colour channels of n pixels with their alphas; see image_reduce_level.
 void reduce_rgba(const uint8_t* const* src, int n, int max_alpha, uint8_t* out)
 {
     int t = 0, top = 0;
@@ -188,38 +188,48 @@ void image_reduce_level(uint8_t* pixels, int width, int height, int channels, in
     const size_t stride = static_cast<size_t>(width) * channels;
     uint8_t* out = pixels + stride * height;
     const int nw = next_side(width), nh = next_side(height);
-    for (int y = 0; y < nh; y++)
-        for (int x = 0; x < nw; x++) {
-            const uint8_t* src[4];
-            int n;
-            if (width > 1 && height > 1) {
-                const uint8_t* p = pixels + (2 * y) * stride + static_cast<size_t>(2 * x) * channels;
-                src[0] = p;
-                src[1] = p + channels;
-                src[2] = p + stride;
-                src[3] = p + stride + channels;
-                n = 4;
-            } else if (height == 1) {
-                src[0] = pixels + static_cast<size_t>(2 * x) * channels;
-                src[1] = src[0] + channels;
-                n = 2;
-            } else {
-                src[0] = pixels + (2 * y) * stride;
-                src[1] = src[0] + stride;
-                n = 2;
+    if (width > 1 && height > 1) {
+        // The common case, written out: every texture upload runs through here.
+        for (int y = 0; y < nh; y++) {
+            const uint8_t* a = pixels + (2 * y) * stride;
+            const uint8_t* b = a + stride;
+            if (channels == 3) {
+                for (int x = 0; x < nw; x++, a += 6, b += 6, out += 3)
+                    for (int c = 0; c < 3; c++)
+                        out[c] = static_cast<uint8_t>((a[c] + a[c + 3] + b[c] + b[c + 3]) >> 2);
+                continue;
             }
-            if (channels == 4) {
-                reduce_rgba(src, n, max_alpha, out);
-            } else {
-                for (int c = 0; c < 3; c++) {
-                    int sum = 0;
-                    for (int k = 0; k < n; k++)
-                        sum += src[k][c];
-                    out[c] = static_cast<uint8_t>(sum >> (n == 4 ? 2 : 1));
+            for (int x = 0; x < nw; x++, a += 8, b += 8, out += 4) {
+                const int t = a[3] + a[7] + b[3] + b[7];
+                if (t == 0 || t == 1020) {
+                    for (int c = 0; c < 3; c++)
+                        out[c] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4]) >> 2);
+                } else {
+                    for (int c = 0; c < 3; c++)
+                        out[c] = static_cast<uint8_t>((a[c] * a[3] + a[c + 4] * a[7] + b[c] * b[3] + b[c + 4] * b[7]) / t);
+                }
+                if (max_alpha) {
+                    int top = a[3] > a[7] ? a[3] : a[7];
+                    top = top > b[3] ? top : b[3];
+                    out[3] = static_cast<uint8_t>(top > b[7] ? top : b[7]);
+                } else {
+                    out[3] = static_cast<uint8_t>(t >> 2);
                 }
             }
-            out += channels;
         }
+        return;
+    }
+    // One side is 1: pairs of neighbours along the other side.
+    const size_t step = height == 1 ? static_cast<size_t>(channels) : stride;
+    for (int i = 0; i < (height == 1 ? nw : nh); i++, out += channels) {
+        const uint8_t* src[2] = { pixels + 2 * i * step, pixels + 2 * i * step + step };
+        if (channels == 4) {
+            reduce_rgba(src, 2, max_alpha, out);
+        } else {
+            for (int c = 0; c < 3; c++)
+                out[c] = static_cast<uint8_t>((src[0][c] + src[1][c]) >> 1);
+        }
+    }
 }
 
 void image_build_mips_rgb(uint8_t* pixels, int width, int height)
