@@ -2,6 +2,7 @@
 // throughout, in a fixed order of operations: the physics of a race must replay exactly.
 #include "sim/contact_terrain.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/geom.h"
@@ -141,17 +142,33 @@ float contact_sphere_triangle(float point[3], float normal[3], const float centr
     return depth;
 }
 
-float contact_torus_triangle_edges(float point[3], float normal[3], const float centre[3],
-                                   const float axle[3], float R, float r,
-                                   const ContactTriangle* triangle, const float face_normal[3])
+namespace {
+
+// The edges-and-vertices distance. An edge whose every point lies provably at least as
+// far from the ring as the best candidate so far, or at least r - floor away (a depth the
+// caller would not keep), is not solved for: the answer is the same, only cheaper.
+float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r, const Tri& t,
+                  V3 n, float floor)
 {
-    (void)r;
-    const Tri t = make_tri(triangle);
-    const V3 c = v3(centre);
-    const V3 a = v3(axle);
-    const V3 n = v3(face_normal);
     const float aa = dot(a, a);
     auto perp = [&](V3 v) { return aa > 0.0f ? v - a * (dot(v, a) / aa) : v; };
+    const float inv_a = aa > 0.0f ? 1.0f / std::sqrt(aa) : 0.0f;
+    const float useless = r - floor; // a distance at or beyond this gives no kept depth
+
+    // Vertices first (they only win when strictly nearer than every edge, so computing
+    // them early changes nothing but lets edges be skipped).
+    float vertex_dist[3], axial[3], radial[3];
+    for (int k = 0; k < 3; ++k) {
+        const V3 w = t.v[k] - c;
+        axial[k] = dot(w, a) * inv_a;
+        radial[k] = length(w);
+        V3 p = perp(w);
+        const float len = length(p);
+        if (len > R)
+            p = p * (R / len);
+        vertex_dist[k] = length(c + p - t.v[k]);
+    }
+    const float nearest_vertex = std::fmin(vertex_dist[0], std::fmin(vertex_dist[1], vertex_dist[2]));
 
     float best = INFINITY;
     int winner = -1; // 0..2 edges, 3..5 vertices
@@ -163,21 +180,26 @@ float contact_torus_triangle_edges(float point[3], float normal[3], const float 
         if (!(E > 0.0f))
             continue;
         const float B = dot(e, w);
+        {
+            const float s = std::clamp(B / E, 0.0f, 1.0f);
+            const float near = length(V + e * s - c);
+            const float far = std::fmax(radial[k], radial[(k + 1) % 3]);
+            const float a0 = axial[k], a1 = axial[(k + 1) % 3];
+            const float side = (a0 > 0.0f) == (a1 > 0.0f) ? std::fmin(std::fabs(a0), std::fabs(a1)) : 0.0f;
+            const float bound = std::fmax(std::fmax(near - R, R - far), side);
+            if (bound > nearest_vertex || (winner >= 0 && bound >= best) || bound >= useless)
+                continue;
+        }
         // Q(t) = (q.e)^2 |q_perp|^2 - R^2 (q_perp.e)^2 with q = t e - w, from scalar terms.
         const V3 ep = perp(e), wp = perp(w);
         const float EE = dot(ep, ep), EW = dot(ep, wp), WW = dot(wp, wp);
         const float R2 = R * R;
-        auto Q = [&](float s) {
-            const float qe = s * E - B;
-            const float pp = s * s * EE - 2.0f * s * EW + WW;
-            const float se = s * EE - EW;
+        auto eval = [&](float x, float* dq) {
+            const float qe = x * E - B;
+            const float pp = x * x * EE - 2.0f * x * EW + WW;
+            const float se = x * EE - EW;
+            *dq = 2.0f * qe * E * pp + qe * qe * (2.0f * x * EE - 2.0f * EW) - 2.0f * R2 * se * EE;
             return qe * qe * pp - R2 * se * se;
-        };
-        auto dQ = [&](float s) {
-            const float qe = s * E - B;
-            const float pp = s * s * EE - 2.0f * s * EW + WW;
-            const float se = s * EE - EW;
-            return 2.0f * qe * E * pp + qe * qe * (2.0f * s * EE - 2.0f * EW) - 2.0f * R2 * se * EE;
         };
         const float tc = B / E;
         const V3 u = cross(cross(e, a), a);
@@ -187,20 +209,25 @@ float contact_torus_triangle_edges(float point[3], float normal[3], const float 
         float edge_best = INFINITY;
         V3 edge_p = V;
         for (int start = 0; start < 2; ++start) {
-            float s = start == 0 ? tc - delta : tc + delta;
+            float x = start == 0 ? tc - delta : tc + delta;
+            float dq;
+            float q = eval(x, &dq);
             for (int step = 0; step < 4; ++step) {
-                const float d = dQ(s);
-                if (!(std::fabs(d) >= NEWTON_FLAT))
+                if (!(std::fabs(dq) >= NEWTON_FLAT))
                     break;
-                const float next = s - Q(s) / d;
-                if (!(std::fabs(Q(next)) <= std::fabs(Q(s))))
+                const float next = x - q / dq;
+                float next_dq;
+                const float next_q = eval(next, &next_dq);
+                if (!(std::fabs(next_q) <= std::fabs(q)))
                     break;
-                s = next;
+                x = next;
+                q = next_q;
+                dq = next_dq;
             }
-            s = s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
-            if (!(s == s))
-                s = 0.0f;
-            const V3 p = V + e * s;
+            x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+            if (!(x == x))
+                x = 0.0f;
+            const V3 p = V + e * x;
             const float dist = length(p - circle_closest(c, a, R, p));
             if (start == 0 || dist < edge_best) {
                 edge_best = dist;
@@ -213,18 +240,12 @@ float contact_torus_triangle_edges(float point[3], float normal[3], const float 
             winner = k;
         }
     }
-    for (int k = 0; k < 3; ++k) {
-        V3 p = perp(t.v[k] - c);
-        const float len = length(p);
-        if (len > R)
-            p = p * (R / len);
-        const float dist = length(c + p - t.v[k]);
-        if (winner < 0 || dist < best) {
-            best = dist;
+    for (int k = 0; k < 3; ++k)
+        if (winner < 0 || vertex_dist[k] < best) {
+            best = vertex_dist[k];
             best_p = t.v[k];
             winner = 3 + k;
         }
-    }
     if (winner < 3) {
         const V3 g = circle_closest(c, a, R, best_p);
         if (best > TINY) {
@@ -250,19 +271,25 @@ float contact_torus_triangle_edges(float point[3], float normal[3], const float 
     return best;
 }
 
-float contact_torus_triangle(float point[3], float normal[3], const float centre[3],
-                             const float axle[3], float R, float r,
-                             const ContactTriangle* triangle)
+} // namespace
+
+float contact_torus_triangle_edges(float point[3], float normal[3], const float centre[3],
+                                   const float axle[3], float R, float r,
+                                   const ContactTriangle* triangle, const float face_normal[3])
 {
-    const Tri t = make_tri(triangle);
-    const V3 c = v3(centre);
-    const V3 a = v3(axle);
+    return torus_edges(point, normal, v3(centre), v3(axle), R, r, make_tri(triangle),
+                       v3(face_normal), -INFINITY);
+}
+
+namespace {
+
+// floor: the depth the caller already holds; results at or below it may be cut short
+// (their point and normal are then unspecified). -INFINITY computes everything.
+float torus_triangle(float point[3], float normal[3], V3 c, V3 a, float R, float r,
+                     const Tri& t, float floor)
+{
     const V3 nhat = unit(t.n);
-    float fn[3];
-    put(fn, t.n);
-    auto edge_case = [&]() {
-        return r - contact_torus_triangle_edges(point, normal, centre, axle, R, r, triangle, fn);
-    };
+    auto edge_case = [&]() { return r - torus_edges(point, normal, c, a, R, r, t, t.n, floor); };
     V3 d = cross(cross(t.n, a), a);
     const float dd = length(d);
     // A wheel lying flat on the face has no lowest ring point: only its rim can touch the
@@ -317,6 +344,15 @@ float contact_torus_triangle(float point[3], float normal[3], const float centre
     return 2.0f * R;
 }
 
+} // namespace
+
+float contact_torus_triangle(float point[3], float normal[3], const float centre[3],
+                             const float axle[3], float R, float r,
+                             const ContactTriangle* triangle)
+{
+    return torus_triangle(point, normal, v3(centre), v3(axle), R, r, make_tri(triangle), -INFINITY);
+}
+
 namespace {
 
 // Cell bounds of the walk along one axis. The coordinate is brought into a range where
@@ -369,7 +405,7 @@ int walk(const Terrain* t, const float centre[3], float extent, Test test, float
             grid_vertex(t, i, k + 1 - w, tri[1].v[2]);
             for (const ContactTriangle& tr : tri) {
                 float p[3], n[3];
-                const float d = test(p, n, &tr);
+                const float d = test(p, n, &tr, best);
                 if (d > best) {
                     best = d;
                     for (int j = 0; j < 3; ++j) {
@@ -398,7 +434,7 @@ int contact_sphere_terrain_deepest(const Terrain* t, const float centre[3], floa
 {
     return walk(
         t, centre, radius,
-        [&](float p[3], float n[3], const ContactTriangle* tri) {
+        [&](float p[3], float n[3], const ContactTriangle* tri, float) {
             return contact_sphere_triangle(p, n, centre, radius, tri);
         },
         point, normal, depth);
@@ -411,10 +447,11 @@ int contact_torus_terrain_at(const Terrain* t, const float centre[3], const floa
         *depth = 0.0f;
         return 0;
     }
+    const V3 c = v3(centre), a = v3(axle);
     return walk(
         t, centre, R + r,
-        [&](float p[3], float n[3], const ContactTriangle* tri) {
-            return contact_torus_triangle(p, n, centre, axle, R, r, tri);
+        [&](float p[3], float n[3], const ContactTriangle* tri, float best) {
+            return torus_triangle(p, n, c, a, R, r, make_tri(tri), best);
         },
         point, normal, depth);
 }

@@ -3,8 +3,6 @@
 // texture caches, low-detail textures, decal grid). Those steps live in
 // terrain_render_steps.cpp and are empty until the renderer fills them.
 #pragma once
-#include <cmath>
-
 #include "terrain/terrain.h"
 
 // Height of grid point (ix, iz), each index clamped into the grid on its own.
@@ -21,13 +19,16 @@ inline float terrain_sample(const Terrain* t, int ix, int iz)
 // on the low edge instead of becoming an undefined integer.
 inline float terrain_clamp_grid_coordinate(const Terrain* t, float f)
 {
-    return std::fmin(std::fmax(f, -1.0f), (float)t->samples);
+    // Plain comparisons (NaN fails the first) keep this inline in the hot queries.
+    f = f > -1.0f ? f : -1.0f;
+    const float high = (float)t->samples;
+    return f < high ? f : high;
 }
 
 inline int terrain_floor_int(float f) // f already clamped
 {
-    int i = (int)f;
-    return (float)i > f ? i - 1 : i;
+    const int i = (int)f;
+    return i - (int)((float)i > f);
 }
 
 // ---- renderer steps of load and free ----------------------------------------------------

@@ -98,11 +98,34 @@ int terrain_tile_at(const Terrain* t, float x, float z)
 
 float terrain_height_at(const Terrain* t, float x, float z)
 {
-    const CellTriangle c = cell_triangle(t, x, z);
-    const float ha = terrain_sample(t, c.ax, c.az);
-    const float hb = terrain_sample(t, c.bx, c.bz);
-    const float hc = terrain_sample(t, c.cx, c.cz);
-    return ha + c.u * (hb - ha) + c.v * (hc - ha);
+    // The corners of cell_triangle, chosen with selects instead of branches: which
+    // triangle a point falls in is a coin toss for the branch predictor.
+    const float inv = 1.0f / t->spacing;
+    const float fx = terrain_clamp_grid_coordinate(t, x * inv);
+    const float fz = terrain_clamp_grid_coordinate(t, z * inv);
+    const int ix = terrain_floor_int(fx);
+    const int iz = terrain_floor_int(fz);
+    float u = fx - (float)ix;
+    float v = fz - (float)iz;
+    // Selecting by multiplying with 0 and 1 is exact and keeps the compiler from branching.
+    const int odd = (ix + iz) & 1;
+    const float keep = (float)odd;
+    u = keep * u + (1.0f - keep) * (1.0f - u);
+    const int flip = u + v > 1.0f;
+    const float f = (float)flip;
+    u = f * (1.0f - u) + (1.0f - f) * u;
+    v = f * (1.0f - v) + (1.0f - f) * v;
+    const int last = t->samples - 1;
+    const int c0 = clamp_index(ix, last), c1 = clamp_index(ix + 1, last);
+    const int r0 = clamp_index(iz, last) * t->samples, r1 = clamp_index(iz + 1, last) * t->samples;
+    const int odd_mask = -odd, flip_mask = -flip;
+    const int ax = c1 ^ ((c0 ^ c1) & odd_mask), bx = c0 ^ ((c0 ^ c1) & odd_mask);
+    const int col_a = ax ^ ((ax ^ bx) & flip_mask), col_b = bx ^ ((ax ^ bx) & flip_mask);
+    const int row_ab = r0 ^ ((r0 ^ r1) & flip_mask), row_c = r1 ^ ((r0 ^ r1) & flip_mask);
+    const float ha = t->heights[col_a + row_ab];
+    const float hb = t->heights[col_b + row_ab];
+    const float hc = t->heights[col_a + row_c];
+    return ha + u * (hb - ha) + v * (hc - ha);
 }
 
 void terrain_normal_at(const Terrain* t, float x, float z, float normal[3])

@@ -250,7 +250,7 @@ TEST_F(ContactTest, RandomWheelsMatchABruteForceSearchOverTheTriangles)
         }
         float p[3], n[3], depth;
         const int hit = contact_torus_terrain_at(&t, c, a, R, r, p, n, &depth);
-        float best = 0.0f;
+        float best = 0.0f, best_p[3] = {}, best_n[3] = {};
         // Every cell within four cells more than the tyre's reach, beyond the grid too.
         const int reach = (int)((R + r) / t.spacing) + 5;
         const int ci = (int)std::floor(c[0] / t.spacing), ck = (int)std::floor(c[2] / t.spacing);
@@ -269,7 +269,11 @@ TEST_F(ContactTest, RandomWheelsMatchABruteForceSearchOverTheTriangles)
                     float tp[3], tn[3];
                     const float d = contact_torus_triangle(tp, tn, c, a, R, r, &tr);
                     ASSERT_TRUE(std::isfinite(d) && finite3(tp) && finite3(tn));
-                    best = std::max(best, d);
+                    if (d > best) {
+                        best = d;
+                        std::copy(tp, tp + 3, best_p);
+                        std::copy(tn, tn + 3, best_n);
+                    }
                 }
             }
         ASSERT_EQ(hit, best > 0.0f ? 1 : 0) << "trial " << trial;
@@ -279,6 +283,11 @@ TEST_F(ContactTest, RandomWheelsMatchABruteForceSearchOverTheTriangles)
         ++hits;
         ASSERT_TRUE(finite3(p) && finite3(n));
         ASSERT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-4);
+        const float len = std::sqrt(best_n[0] * best_n[0] + best_n[1] * best_n[1] + best_n[2] * best_n[2]);
+        for (int j = 0; j < 3; ++j) {
+            ASSERT_NEAR(p[j], best_p[j], 1e-5) << "trial " << trial;
+            ASSERT_NEAR(n[j], best_n[j] / len, 1e-5) << "trial " << trial;
+        }
         EXPECT_GT(n[1], -0.2f) << "trial " << trial;
     }
     EXPECT_GT(hits, 250);
