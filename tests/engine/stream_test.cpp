@@ -237,6 +237,7 @@ int run_scan(Stream* s, const char* format, const char* kinds, Slots& v)
     if (k == "is") return stream_scanf(s, format, &v.i[0], v.text[0]);
     if (k == "si") return stream_scanf(s, format, v.text[0], &v.i[0]);
     if (k == "if") return stream_scanf(s, format, &v.i[0], &v.f);
+    if (k == "ih") return stream_scanf(s, format, &v.i[0], &v.h);
     ADD_FAILURE() << "no runner for " << kinds;
     return 0;
 }
@@ -264,6 +265,9 @@ TEST(StreamScanf, ConversionsTable)
         { "%3d", "12345", "i", 1, "123", '4' },
         { "%2d", "-12", "i", 1, "-1", '2' },
         { "%hd", "70000", "h", 1, "4464", -1 },
+        { "%ld", "-5", "i", 1, "-5", -1 },   // size letters other than h still store int
+        { "%lli", "0x7fffffff", "i", 1, "2147483647", -1 },
+        { "%d%hn", "77", "ih", 1, "77|2", -1 },
         { "%d", "4294967297", "i", 1, "1", -1 },
         { "%d", "-2147483648", "i", 1, "-2147483648", -1 },
         { "%d", "99999999999999999999999999", "i", 1, "-469762049", -1 },
