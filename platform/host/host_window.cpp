@@ -47,8 +47,14 @@ void note_error(const char* what)
     last_error = std::string(what) + ": " + SDL_GetError();
 }
 
+// Video is started once and kept for the process: every start and stop is a new X
+// connection, and an X server whose last client leaves resets itself, refusing the next
+// connection for a moment. A refused start is retried for about half a second.
 int video_acquire()
 {
+    static bool started = false, refused = false;
+    if (started)
+        return 1;
     // Without a Wayland session, go straight to X11 rather than probing Wayland first.
     const char* wayland = getenv("WAYLAND_DISPLAY");
     if (!wayland || !*wayland)
@@ -57,16 +63,19 @@ int video_acquire()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Losing focus while full screen is handled by the window procedure itself.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char* display = getenv("DISPLAY");
+    int tries = (display && *display && !refused) ? 20 : 1;
+    for (int i = 0; i < tries; i++) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            started = true;
+            return 1;
+        }
         note_error("video");
-        return 0;
+        if (i + 1 < tries)
+            SDL_Delay(25);
     }
-    return 1;
-}
-
-void video_release()
-{
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    refused = true; // later attempts try once: a missing server costs the wait only once
+    return 0;
 }
 
 HostWindow* window_for_id(uint32_t id)
@@ -336,7 +345,6 @@ int host_display_current(HostDisplayMode* mode)
     int ok = SDL_GetDesktopDisplayMode(0, &m) == 0;
     if (ok)
         *mode = { m.w, m.h, int(SDL_BITSPERPIXEL(m.format)), m.refresh_rate };
-    video_release();
     return ok;
 }
 
@@ -348,7 +356,6 @@ int host_display_mode(int index, HostDisplayMode* mode)
     int ok = index < SDL_GetNumDisplayModes(0) && SDL_GetDisplayMode(0, index, &m) == 0;
     if (ok)
         *mode = { m.w, m.h, int(SDL_BITSPERPIXEL(m.format)), m.refresh_rate };
-    video_release();
     return ok;
 }
 
@@ -365,7 +372,6 @@ int host_display_change(int width, int height)
     for (HostWindow* w : windows)
         if (w->style == HOST_STYLE_FULLSCREEN)
             apply_wanted_mode(w);
-    video_release();
     return ok;
 }
 
@@ -415,10 +421,8 @@ HostWindow* host_window_create(const char* class_name, const char* title, int st
         if (!sdl)
             note_error("window");
     }
-    if (!sdl) {
-        video_release();
+    if (!sdl)
         return nullptr;
-    }
     HostWindow* w = new HostWindow{ sdl, SDL_GetWindowID(sdl), proc, nullptr, style, format != nullptr };
     windows.push_back(w);
     SDL_StartTextInput();
@@ -443,7 +447,6 @@ void host_window_destroy(HostWindow* window)
             windows.erase(windows.begin() + long(i));
     SDL_DestroyWindow(window->sdl);
     delete window;
-    video_release();
 }
 
 const char* host_window_error()

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -155,8 +156,10 @@ TEST(Window, FatalPathClosesTheOpenWindowAndExitsWithOne)
     EXPECT_EXIT(
         {
             TalcWindow* w = open_window(160, 120);
-            if (!w)
+            if (!w) {
+                fprintf(stderr, "no window: %s\n", host_window_error());
                 exit(3);
+            }
             wait_for_frame(w); // in the middle of a frame: the window lock is held
             mem_fatal();
         },

@@ -104,3 +104,14 @@ int x_input_available()
     const char* d = getenv("DISPLAY");
     return d && *d && x_input_xdotool({ "getmouselocation" });
 }
+
+// Programs that open a window also load Mesa and SDL's D-Bus connection, which keep
+// one-time allocations for the life of the process (some inside drivers already unloaded
+// when the leak check runs, so only their callers can name them). Read by
+// LeakSanitizer in sanitizer builds; an unused function otherwise.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n"
+           "leak:libLLVM\n"
+           "leak:libGLX_mesa.so\n";
+}
