@@ -7,17 +7,27 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 // The sample data's pictures, read back through the game's own readers.
 namespace {
 
+// The build tree: RM_BUILD_DIR when the runner passes it, else two levels above this
+// executable (build/tests/test_x).
+std::string build_dir()
+{
+    if (getenv("RM_BUILD_DIR"))
+        return test_env_build_dir();
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+}
+
 class MkdataImages : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string command = "'" + test_env_build_dir() + "/tools/mkdata' '" + test_env_game_folder() + "'";
+        const std::string command = "'" + build_dir() + "/tools/mkdata' '" + test_env_game_folder() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 };
