@@ -2,7 +2,8 @@
 // default track's ground.
 //   height_at: N Mcalls/s          terrain_height_at over random points of millbrook
 //   torus_contact: N us            one tyre against the ground, wheels resting on it
-//   ground_load_millbrook: N ms    terrain_load of millbrook from its archive, first load
+//   ground_load_millbrook: N ms    terrain_load of millbrook from its archive, first load,
+//                                  its 16 tile textures decoded and uploaded
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "platform/host/host_egl.h"
 #include "sim/contact_terrain.h"
 #include "terrain/terrain.h"
+#include "tools/common/image_write.h"
 #include "tools/common/saf_writer.h"
 #include "tools/common/terrain_fixture.h"
 #include "tools/common/track_ground.h"
@@ -49,13 +51,18 @@ int main()
             zs[i + k] = cz + near(rng);
         }
     }
-    const int rounds = 400;
+    // Each figure is the best of three runs, so that other work on the machine counts less.
+    const int rounds = 200;
     float acc = 0;
+    double height_s = INFINITY;
     auto start = std::chrono::steady_clock::now();
-    for (int r = 0; r < rounds; ++r)
-        for (size_t i = 0; i < xs.size(); ++i)
-            acc += terrain_height_at(&t, xs[i], zs[i]);
-    const double height_s = seconds_since(start);
+    for (int run = 0; run < 3; ++run) {
+        start = std::chrono::steady_clock::now();
+        for (int r = 0; r < rounds; ++r)
+            for (size_t i = 0; i < xs.size(); ++i)
+                acc += terrain_height_at(&t, xs[i], zs[i]);
+        height_s = std::fmin(height_s, seconds_since(start));
+    }
     sink = acc;
     printf("height_at: %.1f Mcalls/s\n", (double)rounds * (double)xs.size() / height_s / 1e6);
 
@@ -73,14 +80,17 @@ int main()
         p.a[2] = std::sin(yaw) * std::cos(lean);
     }
     int hits = 0;
-    const int torus_rounds = 50;
-    start = std::chrono::steady_clock::now();
-    for (int r = 0; r < torus_rounds; ++r)
-        for (const Pose& p : poses) {
-            float point[3], normal[3], depth;
-            hits += contact_torus_terrain_at(&t, p.c, p.a, 0.9f, 0.25f, point, normal, &depth);
-        }
-    const double torus_s = seconds_since(start);
+    const int torus_rounds = 20;
+    double torus_s = INFINITY;
+    for (int run = 0; run < 3; ++run) {
+        start = std::chrono::steady_clock::now();
+        for (int r = 0; r < torus_rounds; ++r)
+            for (const Pose& p : poses) {
+                float point[3], normal[3], depth;
+                hits += contact_torus_terrain_at(&t, p.c, p.a, 0.9f, 0.25f, point, normal, &depth);
+            }
+        torus_s = std::fmin(torus_s, seconds_since(start));
+    }
     sink = (float)hits;
     printf("torus_contact: %.2f us\n", torus_s / (torus_rounds * (double)poses.size()) * 1e6);
     terrain_free(&t);
@@ -94,6 +104,18 @@ int main()
     std::vector<SafMember> members;
     for (const TrackFile& f : track_ground_files(g, 0))
         members.push_back({ "millbrook/" + f.name, f.bytes });
+    // Ground tiles of the size the sample data uses, so the load decodes and uploads them.
+    std::vector<uint8_t> tile(256 * 256 * 3);
+    for (size_t i = 0; i < tile.size(); ++i)
+        tile[i] = (uint8_t)(rng() >> 24);
+    members.push_back({ "grass.png", image_png_bytes(tile.data(), 256, 256, 3) });
+    members.push_back({ "dirt.png", image_png_bytes(tile.data(), 256, 256, 3) });
+    for (int mask = 1; mask < 15; ++mask) {
+        char name[64];
+        snprintf(name, sizeof name, "grass-dirt-%d%d%d%d.png", mask >> 3 & 1, mask >> 2 & 1,
+                 mask >> 1 & 1, mask & 1);
+        members.push_back({ name, image_png_bytes(tile.data(), 256, 256, 3) });
+    }
     if (!saf_write(root + "/millbrook.saf", members))
         return 1;
     setenv("QB_HOME", root.c_str(), 1);

@@ -55,7 +55,8 @@ inline CellTriangle cell_triangle(const Terrain* t, float x, float z)
 
 inline int clamp_index(int i, int last)
 {
-    return i < 0 ? 0 : (i > last ? last : i);
+    i = i > last ? last : i;
+    return i & ~(i >> 31); // negative to 0 without a branch
 }
 
 void normalize(float v[3])
