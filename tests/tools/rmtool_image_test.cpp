@@ -1,0 +1,67 @@
+#include "engine/png_io.h"
+#include "support/test_env.h"
+#include "tools/common/image_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string build_dir()
+{
+    if (getenv("RM_BUILD_DIR"))
+        return test_env_build_dir();
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+}
+
+struct ToolRun { int code; std::string out, err; };
+
+ToolRun rmtool(const std::string& args)
+{
+    const std::string out = test_env_root() + "/rmtool.out", err = test_env_root() + "/rmtool.err";
+    const std::string cmd = "'" + build_dir() + "/tools/rmtool' " + args + " >'" + out + "' 2>'" + err + "'";
+    int status = std::system(cmd.c_str());
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_env_read_file(out), test_env_read_file(err) };
+}
+
+} // namespace
+
+TEST(RmtoolImage, PrintsSizeAndChannelSums)
+{
+    // 2 x 1 RGB: (10, 20, 30) and (1, 2, 3); read as RGBA with alpha 255.
+    const uint8_t rgb[] = { 10, 20, 30, 1, 2, 3 };
+    test_env_write_file(test_env_game_folder() + "/probe.png", image_png_bytes(rgb, 2, 1, 3));
+    ToolRun r = rmtool("image @probe.png");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "2 1 11 22 33 510\n");
+
+    const std::string h7 = test_env_root() + "/probe.h7";
+    const uint8_t rgba[] = { 200, 0, 0, 7 };
+    test_env_write_file(h7, image_predictive_bytes(rgba, 1, 1, 4));
+    r = rmtool("image '" + h7 + "'");
+    EXPECT_EQ(r.out, "1 1 200 0 0 7\n");
+
+    r = rmtool("image @no-such.png");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("no-such.png"), std::string::npos);
+}
+
+TEST(RmtoolImage, Gray16SumsTheSamples)
+{
+    const std::string path = test_env_root() + "/heights.png";
+    const uint16_t samples[] = { 1, 2, 60000, 4 };
+    ASSERT_EQ(png_io_write_gray16(path.c_str(), samples, 2, 2), 1);
+    ToolRun r = rmtool("gray16 '" + path + "'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "2 2 60007\n");
+
+    test_env_write_file(test_env_root() + "/junk.png", "junk");
+    r = rmtool("gray16 '" + test_env_root() + "/junk.png'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.err.empty());
+}
