@@ -150,6 +150,74 @@ TEST(Window, ModeRequestShowsInTheNextFrame)
     talc_window_close(w);
 }
 
+TEST(Window, FullScreenRequestCoversTheChosenModeAndWindowedComesBack)
+{
+    const TalcDisplayMode* modes = talc_display_modes();
+    ASSERT_NE(modes, nullptr);
+    TalcWindow* w = open_window(320, 240);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(wait_for_frame(w), nullptr);
+    talc_frame_end(w);
+    // The smallest listed mode that holds 300 x 200; this server lists only its own.
+    int want_w = 0, want_h = 0;
+    for (const TalcDisplayMode* m = modes; m->width; m++)
+        if (m->width >= 300 && m->height >= 200 && (!want_w || m->width + m->height < want_w + want_h)) {
+            want_w = m->width;
+            want_h = m->height;
+        }
+    ASSERT_GT(want_w, 0);
+    talc_window_request_mode(w, 300, 200, TALC_WINDOW_FULLSCREEN | 32);
+    TalcFrame* f = wait_for_frame(w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->width, want_w);
+    EXPECT_EQ(f->height, want_h);
+    talc_frame_end(w);
+    talc_window_request_mode(w, 256, 192, 32);
+    f = wait_for_frame(w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->width, 256);
+    EXPECT_EQ(f->height, 192);
+    talc_frame_end(w);
+    talc_window_close(w);
+}
+
+TEST(Window, OpensWhenTheFormatAskedForHasNoMatchByDroppingExtras)
+{
+    // No visual has a 32-bit stencil or 64-bit accumulation channels; the second try
+    // without stencil, accumulation and alpha still gives a window with its depth buffer.
+    TalcWindow* w = talc_window_open("window test", 160, 120, 32, 8, 16, 32, 256);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(std::string(host_window_error()).find("window: "), std::string::npos) << "the first try failed";
+    TalcFrame* f = wait_for_frame(w);
+    ASSERT_NE(f, nullptr);
+    GLint depth = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    EXPECT_GE(depth, 16);
+    talc_frame_end(w);
+    talc_window_close(w);
+}
+
+TEST(Window, ThreadedOptionIsReadAndLoggedAndTheWindowStaysOnThisThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process: the window options are read by the first open of a process.
+    EXPECT_EXIT(
+        {
+            setenv("TALC_OPTIONS", "[errorbox:no][threaded:yes]", 1);
+            TalcWindow* w = open_window(160, 120);
+            if (!w || !wait_for_frame(w))
+                exit(3);
+            talc_frame_end(w);
+            talc_window_close(w);
+            std::string log = test_env_read_file(test_env_log_path());
+            if (log.find(" threaded: [on]\n") != std::string::npos
+                && log.find("Message processing thread not available") != std::string::npos)
+                fprintf(stderr, "threaded noted\n");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "threaded noted");
+}
+
 TEST(Window, FatalPathClosesTheOpenWindowAndExitsWithOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
