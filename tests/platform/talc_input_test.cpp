@@ -213,6 +213,12 @@ TEST_F(Devices, RollCallNamesJoysticksAndListsTheirAbsoluteAxes)
     for (const std::string& n : names)
         EXPECT_EQ(n.find("Mouse"), std::string::npos) << "relative axes are not listed";
     EXPECT_NE(test_env_read_file(test_env_log_path()).find("Joystick 1 (Gamepad)\n"), std::string::npos);
+
+    // The cursor device's aliases came with the roll call; a second one is refused.
+    talc_alias_add("cursor-x", "Joystick1.axis[0]");
+    EXPECT_STREQ(talc_alias_target("cursor-x"), "cursor.axis[0]");
+    EXPECT_NE(test_env_read_file(test_env_log_path()).find("Second alias for 'cursor-x' ('Joystick1.axis[0]') ignored\n"),
+              std::string::npos);
 }
 
 TEST_F(Devices, TwoDevicesOfOneNameGetASuffixAndTheirOwnCodeBase)
