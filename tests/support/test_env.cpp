@@ -41,13 +41,13 @@ std::string test_env_log_path() { return root + "/log.txt"; }
 std::string test_env_source_dir()
 {
     const char* s = getenv("RM_SOURCE_DIR");
-    return s ? s : ".";
+    return s ? s : RM_SOURCE_DIR_DEFAULT;
 }
 
 std::string test_env_build_dir()
 {
     const char* s = getenv("RM_BUILD_DIR");
-    return s ? s : ".";
+    return s ? s : RM_BUILD_DIR_DEFAULT;
 }
 
 std::string test_env_make_folder(const std::string& tag)
