@@ -377,7 +377,9 @@ int host_display_change(int width, int height)
 
 void host_display_restore()
 {
-    // The display follows the window in SDL: leaving full screen brings the desktop back.
+    // The display follows the window in SDL: leaving full screen brings the desktop back,
+    // and a later full-screen switch without a new mode covers the desktop as it is.
+    wanted_mode_w = wanted_mode_h = 0;
     for (HostWindow* w : windows)
         if (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN)
             SDL_SetWindowFullscreen(w->sdl, 0);
@@ -471,8 +473,9 @@ void host_window_set_style(HostWindow* window, int style)
         return;
     window->style = style;
     if (style == HOST_STYLE_FULLSCREEN) {
+        bool mode = wanted_mode_w > 0 && wanted_mode_h > 0;
         apply_wanted_mode(window);
-        SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN);
+        SDL_SetWindowFullscreen(window->sdl, mode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(window->sdl, 0);
         SDL_SetWindowBordered(window->sdl, SDL_TRUE);

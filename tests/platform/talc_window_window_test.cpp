@@ -178,6 +178,12 @@ TEST(Window, FullScreenRequestCoversTheChosenModeAndWindowedComesBack)
     EXPECT_EQ(f->width, 256);
     EXPECT_EQ(f->height, 192);
     talc_frame_end(w);
+    talc_window_request_mode(w, 0, 0, TALC_WINDOW_FULLSCREEN); // the desktop as it is
+    f = wait_for_frame(w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->width, modes[0].width);
+    EXPECT_EQ(f->height, modes[0].height);
+    talc_frame_end(w);
     talc_window_close(w);
 }
 
