@@ -27,7 +27,11 @@ class MkdataImages : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string command = "'" + build_dir() + "/tools/mkdata' '" + test_env_game_folder() + "'";
+        std::string command = "'";
+        command += build_dir();
+        command += "/tools/mkdata' '";
+        command += test_env_game_folder();
+        command += "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 };
