@@ -1,0 +1,7 @@
+// data_name.h: the one check applied to names that come from files or peers (a statue's
+// model, a demo's track) before they are opened: only plain data names pass.
+#pragma once
+
+// 1 when name is non-empty and, after an optional leading '@', holds no "..", no '\\',
+// no ':' and does not start with '/'. Such a name stays inside the data folders.
+int data_name_is_safe(const char* name);

@@ -1,0 +1,74 @@
+// timing_gates.h: the track's start gates, timing gates (checkpoints) and lap lists from
+// its "timing_gates" file, and writing them back for the editor. The track loader reads
+// them and owns their storage; crossings and lap times are the race timing's business.
+#pragma once
+
+struct Ripemd160State;
+
+enum {
+    MAX_START_GATES = 40,
+    MAX_TIMING_GATES = 256,
+    MAX_LAP_GATES = 256,    // entries in each lap list
+    UNTIMED_GATE = 100000,  // added to a list entry that must be passed but is not timed
+    LINE_SLOTS_PER_SEGMENT = 45,
+    LINE_CHAIN_LEVELS = 3,
+};
+
+struct TimingGate {
+    float point[3];     // ft
+    float direction[3];
+    float radius;       // ft
+    int flagged;        // set by the world drawing for the gate a fallen rider owes next
+};
+
+// One point of a recorded racing line.
+struct LineSample {
+    float x, y, z;  // frame body, ft
+    float speed;    // ft/s, negative when neither wheel touched the ground
+    float roll;     // rad
+};
+
+// One recorded racing-line piece and how robots fared on it (the robot riders' data).
+struct LineSlot {
+    LineSample* samples; // owned; null when empty
+    int sample_count;    // 0: free slot
+    int time_a, time_b;  // ticks: this segment, this and the next
+    int tests;
+    int minimum_a, minimum_b;
+    int sum_a, sum_b;
+    int failures;
+    int last_picked;     // race tick
+    int id;              // never 0 for a filled slot
+};
+
+extern float start_gate_positions[MAX_START_GATES][3]; // ft; y is above the ground
+extern float start_gate_angles[MAX_START_GATES];       // radians in [-pi, pi]
+extern int start_gate_statues[MAX_START_GATES];        // the flap's statue, -1 for none
+extern int start_gate_count;                           // 0..40
+extern float start_gate_drop[MAX_START_GATES];         // the race's flap states, 1 = up
+
+extern TimingGate* timing_gates; // null without timing
+extern int timing_gate_count;    // 0: the track has no timing
+// First the first_lap_gates entries of lap 1, then the lap_gates entries of later laps.
+extern int* lap_gate_list;
+extern int first_lap_gates, lap_gates;
+extern int first_lap_segments, lap_segments; // timed entries in each list
+
+extern LineSlot* line_slots; // (first_lap_segments + lap_segments) * 45, row-major
+extern int* line_chain;      // 3 levels of (first_lap_segments + lap_segments) slot ids
+extern int line_id_counter;
+
+// ---- load ---------------------------------------------------------------------------------
+// Parses a timing_gates file (a data name or path): start gates (each with its flap statue),
+// checkpoints and lap lists. A missing file or unusable lists leave no timing; start gates
+// read before that stay. When digest is given the file's raw bytes are fed to it first.
+void gates_load(const char* path, Ripemd160State* digest);
+
+// ---- save ---------------------------------------------------------------------------------
+// Writes "@" current_track "/timing_gates" through a temporary file; 1 when every byte
+// reached the disk, else 0 with a message and the old file kept.
+int gates_save();
+
+// ---- free ---------------------------------------------------------------------------------
+// Drops the timing, the line tables and the start gates (not the flap statues).
+void gates_free();

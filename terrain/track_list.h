@@ -1,0 +1,16 @@
+// track_list.h: the tracks of the data set, found once per run: every folder holding
+// "terrain.hf" or "terrain.hf.gz", shown by the first line of its "desc" file or else by
+// its folder name, sorted by that name without regard to case.
+#pragma once
+
+extern const char** track_folders; // interned; parallel to track_names
+extern const char** track_names;
+extern int track_count;
+
+// Scans the data-file index; the number of tracks (0: the caller reports "No tracks
+// found"). A second call rebuilds the lists from the same index.
+int track_list_discover();
+// The display name of a folder in the list, or null when it is not listed.
+const char* track_list_display_name(const char* folder);
+// The first line of "@" folder "/desc", else the folder name itself (interned).
+const char* track_list_read_desc(const char* folder);
