@@ -242,19 +242,13 @@ inline void normalise(float* v)
 {
     float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (len > 0) {
-        v[0] /= len;
-        v[1] /= len;
-        v[2] /= len;
+        float inverse = 1.0f / len;
+        v[0] *= inverse;
+        v[1] *= inverse;
+        v[2] *= inverse;
     }
 }
 
-// M (d) with M as 9 floats holding the images of x, y and z.
-inline void rotate(const float* m, const float* d, float* out)
-{
-    out[0] = m[0] * d[0] + m[3] * d[1] + m[6] * d[2];
-    out[1] = m[1] * d[0] + m[4] * d[1] + m[7] * d[2];
-    out[2] = m[2] * d[0] + m[5] * d[1] + m[8] * d[2];
-}
 } // namespace
 
 Model* model_parse(const char* name, const char* text, size_t size)
@@ -374,36 +368,60 @@ void model_skin_part(Model* part, const float* bone_rest, const float* bone_posi
     const int W = part->weight_count;
     if (bone_count != W || W == 0)
         return;
+    // Each bone as one affine map: p -> M p + (t - M q). A vertex's maps blend into one
+    // (sum of w M, sum of w (t - M q)), which is then applied once to its position, normal
+    // and tangent; a vertex on a single bone uses that bone's map as it is.
+    float maps[MODEL_MAX_WEIGHTS][12];
+    for (int b = 0; b < W; b++) {
+        const float* m = bone_rotations + b * 9;
+        const float* q = bone_rest + b * 3;
+        const float* t = bone_positions + b * 3;
+        memcpy(maps[b], m, 9 * sizeof(float));
+        for (int k = 0; k < 3; k++)
+            maps[b][9 + k] = t[k] - (m[k] * q[0] + m[3 + k] * q[1] + m[6 + k] * q[2]);
+    }
     const size_t V = size_t(part->vertex_count);
-    const float* rest_p = part->positions + V * 3;
-    const float* rest_n = part->normals + V * 3;
-    const float* rest_t = part->tangents + V * 3;
+    // The drawn half and the rest half never overlap.
+    float* __restrict out_p = part->positions;
+    float* __restrict out_n = part->normals;
+    float* __restrict out_t = part->tangents;
+    const float* __restrict rest_p = part->positions + V * 3;
+    const float* __restrict rest_n = part->normals + V * 3;
+    const float* __restrict rest_t = part->tangents + V * 3;
     for (size_t i = 0; i < V; i++) {
-        float p[3] = { 0, 0, 0 }, n[3] = { 0, 0, 0 }, tg[3] = { 0, 0, 0 };
         const float* w = part->weights + i * size_t(W);
-        for (int b = 0; b < W; b++) {
-            if (!(w[b] > 0))
-                continue;
-            const float* q = bone_rest + b * 3;
-            const float* m = bone_rotations + b * 9;
-            const float* t = bone_positions + b * 3;
-            float d[3] = { rest_p[i * 3] - q[0], rest_p[i * 3 + 1] - q[1], rest_p[i * 3 + 2] - q[2] };
-            float r[3];
-            rotate(m, d, r);
-            for (int k = 0; k < 3; k++)
-                p[k] += w[b] * (r[k] + t[k]);
-            rotate(m, rest_n + i * 3, r);
-            for (int k = 0; k < 3; k++)
-                n[k] += w[b] * r[k];
-            rotate(m, rest_t + i * 3, r);
-            for (int k = 0; k < 3; k++)
-                tg[k] += w[b] * r[k];
+        float blended[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        const float* a = blended;
+        int b = 0;
+        while (b < W && !(w[b] > 0))
+            b++;
+        if (b < W && w[b] == 1.0f) {
+            a = maps[b];
+        } else {
+            for (; b < W; b++) {
+                const float wb = w[b];
+                if (!(wb > 0))
+                    continue;
+                for (int k = 0; k < 12; k++)
+                    blended[k] += wb * maps[b][k];
+            }
+        }
+        const float* r = rest_p + i * 3;
+        const float* rn = rest_n + i * 3;
+        const float* rt = rest_t + i * 3;
+        float p[3], n[3], tg[3];
+        for (int k = 0; k < 3; k++) {
+            p[k] = a[k] * r[0] + a[3 + k] * r[1] + a[6 + k] * r[2] + a[9 + k];
+            n[k] = a[k] * rn[0] + a[3 + k] * rn[1] + a[6 + k] * rn[2];
+            tg[k] = a[k] * rt[0] + a[3 + k] * rt[1] + a[6 + k] * rt[2];
         }
         normalise(n);
         normalise(tg);
-        memcpy(part->positions + i * 3, p, sizeof p);
-        memcpy(part->normals + i * 3, n, sizeof n);
-        memcpy(part->tangents + i * 3, tg, sizeof tg);
+        for (int k = 0; k < 3; k++) {
+            out_p[i * 3 + k] = p[k];
+            out_n[i * 3 + k] = n[k];
+            out_t[i * 3 + k] = tg[k];
+        }
     }
 }
 
