@@ -22,8 +22,13 @@ struct ToolRun { int code; std::string out, err; };
 
 ToolRun rmtool(const std::string& args)
 {
-    const std::string out = test_env_root() + "/rmtool.out", err = test_env_root() + "/rmtool.err";
-    const std::string cmd = "'" + build_dir() + "/tools/rmtool' " + args + " >'" + out + "' 2>'" + err + "'";
+    std::string out = test_env_root(), err = test_env_root();
+    out += "/rmtool.out";
+    err += "/rmtool.err";
+    std::string cmd = build_dir();
+    cmd += "/tools/rmtool ";
+    cmd += args;
+    cmd += " >" + out + " 2>" + err;
     int status = std::system(cmd.c_str());
     return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_env_read_file(out), test_env_read_file(err) };
 }
