@@ -7,6 +7,7 @@
 #include "support/test_env.h"
 
 #include <cmath>
+#include <zlib.h>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ void write_fixtures()
     test_env_write_file(game + "/box_lod5x.hv", "HV1\n" + square("5", -1));
     test_env_write_file(game + "/box_lodbad.hv", "HV1\n" + square("7", -1));
     test_env_write_file(game + "/box_lod9.hv", "not a model");
+    // A compressed variant: its ".gz" is dropped from the name that is loaded.
+    const std::string lod3 = "HV1\n" + square("3", -1);
+    gzFile gz = gzopen((game + "/box_lod3.hv.gz").c_str(), "wb");
+    gzwrite(gz, lod3.data(), unsigned(lod3.size()));
+    gzclose(gz);
     test_env_write_file(game + "/boxes.hv", "HV1\n" + square("3", -1));
     test_env_write_file(game + "/three.hv", "HV1\n" + square("12", -3) + square("-1", -1) + square("24", 1));
     test_env_write_file(game + "/plain.hv", "4 2\n-1 -1 0 0 0 1 0 0\n1 -1 0 0 0 1 1 0\n"
@@ -101,16 +107,16 @@ TEST_F(ModelGlTest, LoadCachesByNameAndCollectsDetailVariants)
     EXPECT_EQ(model_load("@BOX.hv"), m);
     EXPECT_NE(test_env_read_file(test_env_log_path()).find("Warning: case mismatch on '@BOX.hv'"),
               std::string::npos);
-    // _lod4, _lod5x and _lod6 are variants; "_lodbad" has no number, _lod9 does not read,
-    // and "boxes" is another model.
+    // _lod3 (compressed), _lod4, _lod5x and _lod6 are variants; "_lodbad" has no number,
+    // _lod9 does not read, and "boxes" is another model.
     std::vector<float> distances;
     std::vector<float> shininess;
     for (Model* v = m->lod_next; v; v = v->lod_next) {
         distances.push_back(v->lod_distance);
         shininess.push_back(v->shininess);
     }
-    EXPECT_EQ(distances, (std::vector<float> { 16, 32, 64 }));
-    EXPECT_EQ(shininess, (std::vector<float> { 4, 5, 6 }));
+    EXPECT_EQ(distances, (std::vector<float> { 8, 16, 32, 64 }));
+    EXPECT_EQ(shininess, (std::vector<float> { 3, 4, 5, 6 }));
     EXPECT_EQ(model_load("@missing.hv"), nullptr);
 
     // Drawing picks the variant by the distance from the listener.

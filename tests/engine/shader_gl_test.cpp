@@ -205,3 +205,38 @@ TEST_F(ShaderTest, LitProgramMatchesTheFixedFunctionPipeline)
         contrast += std::abs(int(a[c]) - int(b[c]));
     EXPECT_GT(contrast, 40) << int(a[0]) << " " << int(a[1]) << " " << int(a[2]);
 }
+
+TEST_F(ShaderTest, SamplersAndTheEnvironmentMatrixReachThePrograms)
+{
+    ASSERT_EQ(shader_init_programs(), 1);
+    auto get_int = reinterpret_cast<PFNGLGETUNIFORMIVPROC>(gl_context_proc("glGetUniformiv"));
+    auto get_float = reinterpret_cast<PFNGLGETUNIFORMFVPROC>(gl_context_proc("glGetUniformfv"));
+    ASSERT_TRUE(get_int && get_float);
+    struct Case { int program; const char* uniform; int unit; } cases[] = {
+        { SHADER_LIT, "tex", 0 }, { SHADER_NORM_LIT, "nmap", 1 }, { SHADER_NORM_ENV, "nmap", 1 },
+        { SHADER_NORM_SPEC_LIT, "nmap", 1 }, { SHADER_NORM_SPEC_LIT, "smap", 2 },
+    };
+    for (const Case& c : cases) {
+        GLhandleARB program = shader_objects[c.program].program;
+        GLint location = gl_entry_points.glGetUniformLocationARB(program, c.uniform);
+        ASSERT_GE(location, 0) << c.uniform;
+        GLint unit = -1;
+        get_int(program, location, &unit);
+        EXPECT_EQ(unit, c.unit) << c.program << " " << c.uniform;
+    }
+
+    // Rows given, rows kept: GLSL's envmat * v must equal m (row by row) times v.
+    const float m[9] = { 0, 1, 0, -1, 0, 0, 0, 0, 1 };
+    shader_set_env_matrix(m);
+    EXPECT_EQ(shader_current, SHADER_FIXED);
+    for (int index : { SHADER_ENV, SHADER_NORM_ENV }) {
+        GLhandleARB program = shader_objects[index].program;
+        GLint location = gl_entry_points.glGetUniformLocationARB(program, "envmat");
+        ASSERT_GE(location, 0);
+        float columns[9] = {};
+        get_float(program, location, columns);
+        for (int row = 0; row < 3; row++)
+            for (int col = 0; col < 3; col++)
+                EXPECT_EQ(columns[col * 3 + row], m[row * 3 + col]) << index << " " << row << col;
+    }
+}
