@@ -94,6 +94,23 @@ TEST(Window, OpensWithTheAskedSizeClearsAndReadsBackAPixel)
     EXPECT_GE(px[0], 250);
     EXPECT_NEAR(px[1], 128, 3);
     EXPECT_LE(px[2], 5);
+    // The context keeps the fixed-function pipeline the game draws with.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glBegin(GL_QUADS);
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(0.0f, -1.0f);
+    glVertex2f(0.0f, 0.0f);
+    glVertex2f(-1.0f, 0.0f);
+    glEnd();
+    glReadPixels(80, 60, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_LE(px[0], 5);
+    EXPECT_GE(px[1], 250);
+    glReadPixels(240, 180, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_GE(px[0], 250);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(talc_frame_end(w), 1);
     talc_window_close(w);
