@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,7 +204,43 @@ TEST_F(TextureTest, FormatsAndRepeatFlags)
         EXPECT_EQ(wrap_of(tid, GL_TEXTURE_WRAP_T), c.t) << c.name;
         std::vector<uint8_t> p = read_level(tid, 0, 3);
         EXPECT_EQ(std::vector<uint8_t>(p.begin(), p.begin() + 48), rgb) << c.name;
+        // Rows of 2 x 3 bytes are not 4-byte aligned: each level must still arrive whole.
+        std::vector<uint8_t> chain(image_mip_bytes(4, 4, 3));
+        std::copy(rgb.begin(), rgb.end(), chain.begin());
+        image_build_mips_rgb(chain.data(), 4, 4);
+        EXPECT_EQ(read_level(tid, 1, 3), std::vector<uint8_t>(chain.begin() + 48, chain.begin() + 60)) << c.name;
     }
+}
+
+TEST_F(TextureTest, BorderColourIsTheCommonestEdgeColour)
+{
+    // An RGB image framed mostly in red (with a blue corner) around a green middle.
+    std::vector<uint8_t> rgb(8 * 8 * 3);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            uint8_t* q = &rgb[(y * 8 + x) * 3];
+            const bool edge = x == 0 || y == 0 || x == 7 || y == 7;
+            q[0] = edge ? 250 : 0;
+            q[1] = edge ? 0 : 255;
+            q[2] = (x < 2 && y < 2) ? 255 : 0;
+        }
+    std::vector<uint8_t> chain(image_mip_bytes(8, 8, 3));
+    std::copy(rgb.begin(), rgb.end(), chain.begin());
+    image_build_mips_rgb(chain.data(), 8, 8);
+    unsigned tid = texture_create_packed(chain.data(), 8, 8, 3);
+    GLfloat border[4] = { -1, -1, -1, -1 };
+    glBindTexture(GL_TEXTURE_2D, tid);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    EXPECT_FLOAT_EQ(border[0], 6.0f / 7.0f); // 250 falls in bin 250 * 7 / 255 = 6
+    EXPECT_FLOAT_EQ(border[1], 0.0f);
+    EXPECT_FLOAT_EQ(border[2], 0.0f);
+    EXPECT_FLOAT_EQ(border[3], 0.0f);
+    GLint min_filter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_filter);
+    EXPECT_EQ(min_filter, GL_LINEAR_MIPMAP_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint name = tid;
+    glDeleteTextures(1, &name);
 }
 
 TEST_F(TextureTest, PurgeDropsOlderGenerationsOnly)
