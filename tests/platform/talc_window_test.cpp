@@ -145,6 +145,9 @@ class WindowProcedure : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Mode switches also reach the host's display; keep them away from any real one.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         fake = {};
         fake.modes = { { 640, 480, 32, 60 }, { 800, 600, 32, 60 }, { 1024, 768, 32, 60 } };
         talc_display_set_source(&fake_source);
