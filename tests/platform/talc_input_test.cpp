@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,6 +159,10 @@ class Devices : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // No display is needed; with one named, SDL's D-Bus session would find it and
+        // keep allocations LeakSanitizer reports.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         pad1 = host_joystick_attach_virtual("Gamepad", 2, 4);
         pad2 = host_joystick_attach_virtual("Gamepad", 2, 4);
         ASSERT_GT(pad1, 0);
