@@ -278,11 +278,11 @@ Rgba grass_at(int x, int y)
 {
     const float q = tile_q(x), r = tile_q(y);
     const float patches = noise_fbm(q * 4.0f, r * 4.0f, 4, 4, 11u);
-    const float dry = smoothstep(0.58f, 0.75f, noise_fbm(q * 2.0f + 0.5f, r * 2.0f, 3, 2, 12u));
+    const float dry = smoothstep(0.6f, 0.8f, noise_fbm(q * 3.0f, r * 3.0f, 3, 3, 12u));
     const float tufts = noise_fbm(q * 32.0f, r * 32.0f, 2, 32, 13u);
     const float blade = (noise_hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 14u) >> 24) / 255.0f;
     Rgba base = mix(Rgba{ 0.20f, 0.34f, 0.11f, 1 }, Rgba{ 0.34f, 0.49f, 0.17f, 1 }, patches);
-    base = mix(base, Rgba{ 0.50f, 0.50f, 0.24f, 1 }, dry * 0.6f);
+    base = mix(base, Rgba{ 0.50f, 0.50f, 0.24f, 1 }, dry * 0.4f);
     const float light = 0.82f + 0.22f * tufts + 0.12f * (blade - 0.5f);
     return Rgba{ base.r * light, base.g * light, base.b * light, 1 };
 }
@@ -291,10 +291,10 @@ Rgba dirt_at(int x, int y)
 {
     const float q = tile_q(x), r = tile_q(y);
     const float clods = noise_fbm(q * 8.0f, r * 8.0f, 4, 8, 21u);
-    const float damp = noise_fbm(q * 2.0f, r * 2.0f, 3, 2, 22u);
+    const float damp = noise_fbm(q * 4.0f, r * 4.0f, 3, 4, 22u);
     const float grain = (noise_hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 23u) >> 24) / 255.0f;
     Rgba base = mix(Rgba{ 0.40f, 0.29f, 0.19f, 1 }, Rgba{ 0.60f, 0.46f, 0.31f, 1 }, clods);
-    base = mix(base, Rgba{ 0.30f, 0.22f, 0.15f, 1 }, smoothstep(0.55f, 0.8f, damp) * 0.7f);
+    base = mix(base, Rgba{ 0.30f, 0.22f, 0.15f, 1 }, smoothstep(0.6f, 0.85f, damp) * 0.5f);
     // Pebbles: at most one per cell of a 16 x 16 grid over the tile window.
     const float gq = q * 16.0f, gr = r * 16.0f;
     const int cq = static_cast<int>(std::floor(gq)), cr = static_cast<int>(std::floor(gr));
