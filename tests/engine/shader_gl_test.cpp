@@ -195,7 +195,7 @@ TEST_F(ShaderTest, LitProgramMatchesTheFixedFunctionPipeline)
         worst = std::max(worst, std::abs(int(fixed[i]) - int(lit[i])));
     for (size_t i = 0; i < fixed.size(); i += 4)
         covered += fixed[i] != 0 || fixed[i + 1] != 0 || fixed[i + 2] != 0;
-    EXPECT_LE(worst, 3);
+    EXPECT_LE(worst, 3) << "largest channel difference";
     // The quad fills the middle of the target with four distinct texel colours.
     EXPECT_GT(covered, 16 * 16);
     const uint8_t* a = &fixed[(8 * 32 + 8) * 4];
