@@ -237,6 +237,14 @@ TEST(Netpbm, ScalingAndHeaders)
     EXPECT_EQ(d.height, 2);
     EXPECT_EQ(d.level0[11], 'x');
 
+    // A comment may stand before every number, the maximum included.
+    d = read_rgb_bytes("P6\n#w\n1\n#h\n1\n# max\n#   and more\n255\n" + bytes_of({ 4, 5, 6 }));
+    ASSERT_EQ(d.ok, 1);
+    EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 4, 5, 6 }));
+    d = read_rgb_bytes("P5 #w\n1 #h\n1 #m\n9\n" + bytes_of({ 3 }), 1);
+    ASSERT_EQ(d.ok, 1);
+    EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 85 }));
+
     d = read_rgb_bytes("P3\n# c\n1 # c\n2\n15\n# c\n15 7 0\n# c\n 1 2 3\n");
     ASSERT_EQ(d.ok, 1);
     EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 255, 119, 0, 17, 34, 51 }));
