@@ -82,6 +82,7 @@ protected:
     void TearDown() override
     {
         shader_use(SHADER_FIXED);
+        glFinish(); // no rendering thread may still run when the process ends
         runtime_reset();
         GlTest::TearDown();
     }
