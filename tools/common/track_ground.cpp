@@ -22,9 +22,9 @@ float smoothstep(float t)
 }
 
 // ---- millbrook's layout ---------------------------------------------------------------------
-// The centreline through these points (feet, a closed Catmull-Rom curve) runs anticlockwise
-// seen from above with x to the right and z up: the long bottom edge is the start straight;
-// the bulge into the middle gives the turns the other way.
+// The centreline through these points (feet, a closed Catmull-Rom curve): the first leg is
+// the start straight, the lap mostly turns one way and the bulge into the middle turns the
+// other.
 const float CONTROL[][2] = {
     { 150, 150 }, { 450, 150 }, { 750, 150 }, { 880, 260 }, { 885, 470 }, { 800, 610 },
     { 870, 760 }, { 820, 885 }, { 650, 895 }, { 505, 800 }, { 430, 650 }, { 310, 770 },
@@ -39,7 +39,7 @@ struct CentreSample {
     float x, z;       // feet
     float tx, tz;     // unit tangent
     float s;          // arc length, ft
-    float curvature;  // 1/ft, positive turning left (toward +z when heading +x)
+    float curvature;  // 1/ft, positive turning toward +z: to the rider's right
     float base;       // smoothed land height under the line
 };
 
@@ -117,10 +117,11 @@ std::vector<CentreSample> centreline(float* length, std::vector<float>* control_
         float k = 0, h = 0;
         for (int d = -30; d <= 30; ++d)
             k += kappa[(i + d + n) % n];
-        for (int d = -60; d <= 60; ++d)
+        // The track is built up from levelled ground: its base follows the land only slowly.
+        for (int d = -150; d <= 150; ++d)
             h += base[(i + d + n) % n];
         out[i].curvature = k / 61.0f;
-        out[i].base = h / 121.0f;
+        out[i].base = h / 301.0f;
     }
     return out;
 }
@@ -192,7 +193,7 @@ struct LineIndex {
     }
 };
 
-// The track's height at signed lateral offset d (positive to the left) from sample c.
+// The track's height at signed lateral offset d (positive to the rider's right) from sample c.
 float track_height(const CentreSample& c, const Features& f, float d)
 {
     d = std::clamp(d, -HALF_WIDTH, HALF_WIDTH);
@@ -293,7 +294,7 @@ TrackGround track_ground_millbrook()
             float h = land(x, z);
             if (i >= 0) {
                 const CentreSample& c = index.line[i];
-                const float d = -(x - c.x) * c.tz + (z - c.z) * c.tx; // left of the heading
+                const float d = -(x - c.x) * c.tz + (z - c.z) * c.tx; // toward the rider's right
                 const float on_track = track_height(c, f, d);
                 const float t = smoothstep((std::fabs(d) - HALF_WIDTH) / SHOULDER);
                 h = on_track + (h - on_track) * t;
@@ -321,6 +322,40 @@ TrackGround track_ground_millbrook()
         }
     g.tileinfo = millbrook_tileinfo();
 
+    // The line from the start line on, and the features along it.
+    g.half_width = HALF_WIDTH;
+    float start_point[2], start_heading[2];
+    track_ground_millbrook_start(start_point, start_heading);
+    float start_d;
+    const int first = index.nearest(start_point[0], start_point[1], 10.0f, &start_d);
+    const int count = (int)index.line.size();
+    const float start_s = index.line[first].s;
+    for (int k = 0; k < count; ++k) {
+        const CentreSample& c = index.line[(first + k) % count];
+        float s = c.s - start_s;
+        if (s < 0)
+            s += length;
+        g.line.push_back({ c.x, c.z, c.tx, c.tz, s, c.curvature });
+    }
+    auto from_start = [&](float s) { return s - start_s < 0 ? s - start_s + length : s - start_s; };
+    g.features.push_back({ "double", from_start(f.double_at), 120.0f });
+    g.features.push_back({ "tabletop", from_start(f.table_at), 110.0f });
+    g.features.push_back({ "whoops", from_start(f.whoops_at), 8 * 14.0f });
+    // Berms: every stretch where the bank is steep, named by the way the track turns.
+    for (int k = 0; k < count;) {
+        const TrackLinePoint& p0 = g.line[k];
+        if (std::fabs(p0.curvature) * 90.0f < 0.3f) {
+            ++k;
+            continue;
+        }
+        int e = k;
+        while (e < count && std::fabs(g.line[e].curvature) * 90.0f >= 0.3f &&
+               (g.line[e].curvature > 0) == (p0.curvature > 0))
+            ++e;
+        g.features.push_back({ p0.curvature > 0 ? "right berm" : "left berm", p0.s, (float)(e - k) });
+        k = e;
+    }
+
     // Decals: the start line across the track and braking marks into the first turn.
     float start[2], heading[2];
     track_ground_millbrook_start(start, heading);
@@ -334,7 +369,7 @@ TrackGround track_ground_millbrook()
                            c.z + c.tx * (3.0f - 2.5f * k), a, 0.8f, 18.0f, "@millbrook/skid.png");
     }
 
-    const float sun[3] = { -0.45f, 0.7f, 0.55f };
+    const float sun[3] = { -0.55f, 0.5f, 0.65f }; // late in the day: long shadows
     const float len = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
     for (int i = 0; i < 3; ++i)
         g.sun[i] = sun[i] / len;

@@ -10,6 +10,20 @@ struct TrackFile {
     std::string bytes;
 };
 
+// A point of a generated circuit's centreline.
+struct TrackLinePoint {
+    float x, z;      // feet
+    float tx, tz;    // unit heading
+    float s;         // distance along the lap, ft
+    float curvature; // 1/ft, positive turning from +x toward +z: to the rider's right (y up)
+};
+
+// A feature of a generated circuit, from s to s + length along the centreline.
+struct TrackFeature {
+    std::string kind; // "double", "tabletop", "whoops", "left berm", "right berm"
+    float s, length;
+};
+
 // A ground in memory, before it becomes files.
 struct TrackGround {
     int level = 0;
@@ -24,6 +38,11 @@ struct TrackGround {
     float sun[3] = { 0, 1, 0 };          // unit, toward the sun
     float sun_color[3] = { 1, 1, 1 };
     float ambient[3] = { 0.5f, 0.5f, 0.5f };
+    // Generated circuits only: the centreline every foot from the start line on, and its
+    // features, for placing the track's objects and for checking the layout.
+    std::vector<TrackLinePoint> line;
+    std::vector<TrackFeature> features;
+    float half_width = 0; // ft of dirt either side of the centreline
 };
 
 // The default track's ground: level 8 (513 samples a side) at 2 ft.
