@@ -53,16 +53,22 @@ void store_heights(Terrain* t, Sample sample)
 
 int read_inline_heights(Terrain* t, Stream* s)
 {
+    // Row by row, so that even the largest ground needs no second copy of its samples.
     const int n = t->samples;
+    const float range = t->max_height - t->min_height;
     std::vector<uint8_t> row((size_t)n * 2);
-    std::vector<uint16_t> values((size_t)n * (size_t)n);
+    Ripemd160State hash;
+    ripemd160_init(&hash);
     for (int iz = 0; iz < n; ++iz) {
         if (stream_read(s, row.data(), n * 2) != n * 2 || stream_error(s))
             return 0;
+        ripemd160_update(&hash, row.data(), row.size());
+        float* out = t->heights + (size_t)n * iz;
         for (int ix = 0; ix < n; ++ix)
-            values[(size_t)ix + (size_t)n * iz] = (uint16_t)(row[2 * ix] | row[2 * ix + 1] << 8);
+            out[ix] = t->min_height + (float)(row[2 * ix] | row[2 * ix + 1] << 8) * range / 65535.0f;
     }
-    store_heights(t, [&](int ix, int iz) { return values[(size_t)ix + (size_t)n * iz]; });
+    ripemd160_final(&hash);
+    memcpy(t->height_hash, hash.digest, sizeof t->height_hash);
     return 1;
 }
 
