@@ -32,3 +32,9 @@ std::vector<SampleModelFile> sample_models_bike(const char* bike);
 std::vector<SampleModelFile> sample_models_shared();
 // The rider body of the third-person view (first_person 0) or of the first-person view.
 HvModel sample_model_rider_body(bool first_person);
+
+// Writes every model and the bike, wheel and rider textures into the folder out: most in
+// models.saf as a release ships them, a few as plain files (one of them a detail variant
+// of an archived model) so that both ways of finding a model and its variants are used.
+// 1, or 0 after a line on stderr.
+int sample_models_write(const std::string& out);
