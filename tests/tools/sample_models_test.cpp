@@ -195,3 +195,35 @@ TEST(SampleModels, RiderBodyFollowsItsNineBones)
         model_free(m);
     }
 }
+
+TEST(SampleModels, NumberPlatesFaceOutwardWithUprightNumbers)
+{
+    // For each plate: the direction its numbered face must look, and the direction in
+    // which u must grow as seen by someone facing it (their right hand).
+    struct Case { const char* name; int part; float facing[3], right[3]; } cases[] = {
+        { "ra250f_front_plate.hv", 0, { 0, 0.45f, -0.89f }, { -1, 0, 0 } },
+        { "ra250f_side_plates.hv", 0, { -1, 0, 0 }, { 0, 0, 1 } },
+        { "ra250f_side_plates.hv", 0, { 1, 0, 0 }, { 0, 0, -1 } },
+        { "rider_plate.hv", 0, { 0, 0, 1 }, { 1, 0, 0 } },
+    };
+    std::vector<SampleModelFile> files = all_models();
+    for (const Case& c : cases) {
+        auto it = std::find_if(files.begin(), files.end(), [&](const SampleModelFile& f) { return f.name == c.name; });
+        ASSERT_NE(it, files.end());
+        const HvPart& part = it->model.parts[size_t(c.part)];
+        // The face is the quad whose normal points along facing and whose corners span
+        // u from 0 to 1.
+        bool found = false;
+        for (size_t i = 0; i + 3 < part.vertices.size(); i += 4) {
+            const HvVertex* q = &part.vertices[i];
+            float along = q[0].n.x * c.facing[0] + q[0].n.y * c.facing[1] + q[0].n.z * c.facing[2];
+            if (along < 0.9f || q[1].u - q[0].u < 0.9f)
+                continue;
+            HvVec du = { q[1].p.x - q[0].p.x, q[1].p.y - q[0].p.y, q[1].p.z - q[0].p.z };
+            EXPECT_GT(du.x * c.right[0] + du.y * c.right[1] + du.z * c.right[2], 0) << c.name;
+            EXPECT_GT(q[3].v - q[0].v, 0.9f) << c.name; // v grows upward on the face
+            found = true;
+        }
+        EXPECT_TRUE(found) << c.name;
+    }
+}

@@ -372,8 +372,9 @@ namespace {
 HvModel rider_plate_model()
 {
     HvPart plate = hv_part(20, 1, 0.3f, 0.3f, 0.3f);
-    // On the back of the jersey (+z), reading from behind: u runs toward -x.
-    hv_plate(plate, v3(0.35f, 0.1f, 0.33f), v3(-0.7f, 0, 0), v3(0, 0.5f, 0), 0.02f, WHOLE, plate_weights);
+    // On the back of the jersey (+z), facing backward and reading from behind: seen from
+    // there, +x is to the right.
+    hv_plate(plate, v3(-0.35f, 0.1f, 0.33f), v3(0.7f, 0, 0), v3(0, 0.5f, 0), 0.02f, WHOLE, plate_weights);
     HvModel m;
     m.bones = 9;
     m.parts = { plate };
