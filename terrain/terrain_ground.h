@@ -10,6 +10,7 @@ enum {
     TERRAIN_LOWDETAIL_MARGIN = 32,  // samples of margin on each side of that part
     TERRAIN_LOWDETAIL_MAX_SIDE = 512,
     TERRAIN_BLOCK_TILES = 64,       // tiles a side of one block texture
+    TERRAIN_BLOCK_LEVEL = 6,        // the texture level that stands for the block textures
     TERRAIN_DECAL_MAX_QUAD = 256,   // feet: wider decals are cut up on the renderer that needs it
 };
 

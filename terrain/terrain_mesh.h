@@ -8,7 +8,6 @@ enum {
     TERRAIN_LOD_UNLIMITED = 2147483647, // a budget that never runs out
     TERRAIN_LOD_STEP_BUDGET = 1000,     // steps of one background slice
     TERRAIN_FAN_MAX = 10,               // vertices of one fan, its centre included
-    TERRAIN_BLOCK_LEVEL = 6,            // the texture level of the block textures
 };
 
 // The smallest error factor the thresholds are computed with: 0 would give NaN and a
