@@ -263,7 +263,8 @@ int terrain_load(Terrain* t, const char* folder)
         return 0;
     }
     if (level < TERRAIN_LEVEL_MIN || level > TERRAIN_LEVEL_MAX || !std::isfinite(spacing) ||
-        !(spacing > 0.0f) || !std::isfinite(min_height) || !std::isfinite(max_height)) {
+        !(spacing > 0.0f) || !std::isfinite(min_height) || !std::isfinite(max_height) ||
+        !std::isfinite(max_height - min_height)) {
         msg_post(MSG_BAD_PARAMETERS);
         stream_close(hf);
         return 0;

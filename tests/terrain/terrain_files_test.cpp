@@ -231,6 +231,7 @@ TEST_F(TerrainFiles, BrokenGroundsFailCleanly)
         { "spacing 0", with(0, "terrain.hf", "6 0 0 10\n"), "Bad height field parameters" },
         { "spacing -2", with(0, "terrain.hf", "6 -2 0 10\n"), "Bad height field parameters" },
         { "huge maximum", with(0, "terrain.hf", "6 1.5 0 1e40\n"), "Bad height field parameters" },
+        { "a range beyond floats", with(0, "terrain.hf", "6 1.5 -3e38 3e38\n"), "Bad height field parameters" },
         { "short inline heights", with(1, "terrain.hf", short_inline), "Error reading heights" },
         { "no terrain.png", with(0, "terrain.png", "<remove>"), "Error reading heights" },
         { "damaged terrain.png", with(0, "terrain.png", "\x89PNG\r\n\x1a\n garbage"), "Error reading heights" },
