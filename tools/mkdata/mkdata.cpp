@@ -23,6 +23,7 @@ int main(int argc, char** argv)
         { "zzzz.saf", mkdata_zzzz },
         { "models", mkdata_models },
         { "millbrook", mkdata_track },
+        { "millbrook objects", mkdata_track_objects },
         { "fonts", mkdata_fonts },
         { "images", mkdata_images },
     };

@@ -7,4 +7,5 @@ int mkdata_zzzz(const std::string& out); // zzzz.saf, the data check's file
 int mkdata_fonts(const std::string& out);  // font.png, numbers.png, numbers-condensed.png
 int mkdata_images(const std::string& out); // images.saf (overlays, sky, ground tiles), title.ppm
 int mkdata_track(const std::string& out); // millbrook.saf and millbrook_practice/, the default track's ground
+int mkdata_track_objects(const std::string& out); // millbrook's objects into millbrook.saf; shapes.saf
 int mkdata_models(const std::string& out); // models.saf and a few plain .hv files

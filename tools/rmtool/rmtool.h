@@ -32,6 +32,14 @@ int rmtool_gray16(int argc, char** argv); // gray16 FILE: "W H SUM" of the 16-bi
 // decals and the height hash, one "key: value" a line.
 int rmtool_track(int argc, char** argv);
 
+// rmtool_track_objects.cpp
+// Frees the ground, loads the whole track NAME as the game does and prints its name,
+// "hash:", the gate counts, the file's statues and billboards, all flaggers and the flares;
+// 0 on success, 1 after the loader's messages on stderr.
+int rmtool_track_objects(const char* name);
+// tracks: every discovered track as "folder<TAB>display name", in the menu's order.
+int rmtool_tracks(int argc, char** argv);
+
 // rmtool_model.cpp
 // model FILE: "part K: V vertices, T triangles, W weights, shininess S" per part, then
 // "parts: N".
