@@ -411,8 +411,10 @@ int save_all(SaveSet* set, Terrain* t)
 
     std::vector<uint16_t> samples(points, 0);
     if (hi > lo)
-        for (size_t i = 0; i < points; ++i)
-            samples[i] = (uint16_t)(int)((t->heights[i] - lo) / (hi - lo) * 65535.0f + 0.5f);
+        for (size_t i = 0; i < points; ++i) {
+            const float v = (t->heights[i] - lo) / (hi - lo) * 65535.0f + 0.5f;
+            samples[i] = (uint16_t)(v >= 65535.0f ? 65535 : (v >= 0.0f ? (int)v : 0));
+        }
     if (!png_io_write_gray16(set->add("terrain.png").c_str(), samples.data(), n, n)) {
         msg_post("Error writing 'terrain.png'");
         return 0;
