@@ -74,8 +74,13 @@ TEST(RmtoolTrack, PrintsTheGroundFromAFolderAndFromAnArchive)
     ASSERT_EQ(plain.code, 0) << plain.err;
     const ToolRun packed = run_tool("track packed");
     ASSERT_EQ(packed.code, 0) << packed.err;
-    // Same ground, same lines: the inline and the PNG heights hash alike.
-    EXPECT_EQ(plain.out, packed.out);
+    // Same ground, same ground lines: the inline and the PNG heights hash alike. (The lines
+    // after the height hash describe the rest of the track and name it.)
+    auto ground_lines = [](const std::string& out) {
+        const size_t at = out.find("height_hash: ");
+        return at == std::string::npos ? out : out.substr(0, out.find('\n', at) + 1);
+    };
+    EXPECT_EQ(ground_lines(plain.out), ground_lines(packed.out));
     const std::string want_start = "level: 6\nsamples: 129\nspacing: 2\nmin_height: ";
     EXPECT_EQ(plain.out.substr(0, want_start.size()), want_start);
     const size_t hash_at = plain.out.find("height_hash: ");
