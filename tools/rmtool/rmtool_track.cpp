@@ -41,8 +41,6 @@ int rmtool_track(int argc, char** argv)
     printf("tiles: %d\n", terrain->tile_count);
     printf("decals: %d\n", terrain->decals.count);
     printf("height_hash: %s\n", hash);
-    if (rmtool_track_objects(argv[0]))
-        return 1;
     terrain_free(terrain);
     return 0;
 }
