@@ -362,23 +362,51 @@ void model_compute_tangents(Model* part)
         memcpy(tangent + size_t(V) * 3, tangent, size_t(V) * 3 * sizeof(float));
 }
 
+namespace {
+// Four floats in one register (GCC and Clang vectors); the fourth lane is unused. The
+// operations are the same single-precision ones in the same order as scalar code.
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 load3(const float* p) { return Float4 { p[0], p[1], p[2], 0 }; }
+
+inline void store3(float* p, Float4 v)
+{
+    p[0] = v[0];
+    p[1] = v[1];
+    p[2] = v[2];
+}
+
+inline Float4 unit3(Float4 v)
+{
+    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0)
+        v *= 1.0f / len;
+    return v;
+}
+} // namespace
+
 void model_skin_part(Model* part, const float* bone_rest, const float* bone_positions,
                      const float* bone_rotations, int bone_count)
 {
     const int W = part->weight_count;
     if (bone_count != W || W == 0)
         return;
-    // Each bone as one affine map: p -> M p + (t - M q). A vertex's maps blend into one
-    // (sum of w M, sum of w (t - M q)), which is then applied once to its position, normal
-    // and tangent; a vertex on a single bone uses that bone's map as it is.
-    float maps[MODEL_MAX_WEIGHTS][12];
+    // Each bone as one affine map: p -> M p + (t - M q), held as M's three columns and the
+    // offset. A vertex's maps blend into one (sum of w M, sum of w (t - M q)), which is then
+    // applied once to its position, normal and tangent; a vertex on a single bone uses that
+    // bone's map as it is.
+    Float4 maps[MODEL_MAX_WEIGHTS][4];
     for (int b = 0; b < W; b++) {
         const float* m = bone_rotations + b * 9;
         const float* q = bone_rest + b * 3;
         const float* t = bone_positions + b * 3;
-        memcpy(maps[b], m, 9 * sizeof(float));
+        maps[b][0] = load3(m);
+        maps[b][1] = load3(m + 3);
+        maps[b][2] = load3(m + 6);
+        Float4 offset = { 0, 0, 0, 0 };
         for (int k = 0; k < 3; k++)
-            maps[b][9 + k] = t[k] - (m[k] * q[0] + m[3 + k] * q[1] + m[6 + k] * q[2]);
+            offset[k] = t[k] - (m[k] * q[0] + m[3 + k] * q[1] + m[6 + k] * q[2]);
+        maps[b][3] = offset;
     }
     const size_t V = size_t(part->vertex_count);
     // The drawn half and the rest half never overlap.
@@ -390,38 +418,33 @@ void model_skin_part(Model* part, const float* bone_rest, const float* bone_posi
     const float* __restrict rest_t = part->tangents + V * 3;
     for (size_t i = 0; i < V; i++) {
         const float* w = part->weights + i * size_t(W);
-        float blended[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
-        const float* a = blended;
+        Float4 a0, a1, a2, a3;
         int b = 0;
         while (b < W && !(w[b] > 0))
             b++;
         if (b < W && w[b] == 1.0f) {
-            a = maps[b];
+            a0 = maps[b][0];
+            a1 = maps[b][1];
+            a2 = maps[b][2];
+            a3 = maps[b][3];
         } else {
+            a0 = a1 = a2 = a3 = Float4 { 0, 0, 0, 0 };
             for (; b < W; b++) {
                 const float wb = w[b];
                 if (!(wb > 0))
                     continue;
-                for (int k = 0; k < 12; k++)
-                    blended[k] += wb * maps[b][k];
+                a0 += wb * maps[b][0];
+                a1 += wb * maps[b][1];
+                a2 += wb * maps[b][2];
+                a3 += wb * maps[b][3];
             }
         }
         const float* r = rest_p + i * 3;
-        const float* rn = rest_n + i * 3;
-        const float* rt = rest_t + i * 3;
-        float p[3], n[3], tg[3];
-        for (int k = 0; k < 3; k++) {
-            p[k] = a[k] * r[0] + a[3 + k] * r[1] + a[6 + k] * r[2] + a[9 + k];
-            n[k] = a[k] * rn[0] + a[3 + k] * rn[1] + a[6 + k] * rn[2];
-            tg[k] = a[k] * rt[0] + a[3 + k] * rt[1] + a[6 + k] * rt[2];
-        }
-        normalise(n);
-        normalise(tg);
-        for (int k = 0; k < 3; k++) {
-            out_p[i * 3 + k] = p[k];
-            out_n[i * 3 + k] = n[k];
-            out_t[i * 3 + k] = tg[k];
-        }
+        const float* n = rest_n + i * 3;
+        const float* t = rest_t + i * 3;
+        store3(out_p + i * 3, a0 * r[0] + a1 * r[1] + a2 * r[2] + a3);
+        store3(out_n + i * 3, unit3(a0 * n[0] + a1 * n[1] + a2 * n[2]));
+        store3(out_t + i * 3, unit3(a0 * t[0] + a1 * t[1] + a2 * t[2]));
     }
 }
 
