@@ -1,0 +1,147 @@
+// millbrook as mkdata writes it, loaded whole by the game's track loader: its gates, objects
+// and light, the bike table's shapes, the recorded track hash, and "rmtool tracks".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "engine/runtime.h"
+#include "engine/texture.h"
+#include "sim/shape.h"
+#include "sim/statue_grid.h"
+#include "support/data_folders.h"
+#include "support/gl_context.h"
+#include "support/test_env.h"
+#include "terrain/flaggers.h"
+#include "terrain/timing_gates.h"
+#include "terrain/track.h"
+#include "terrain/track_list.h"
+#include "terrain/track_objects.h"
+
+namespace {
+
+// Changes only on purpose: when millbrook's ground, gates, statues or shapes change.
+const char* const MILLBROOK_HASH = "86ceb3cb1be433f84e95bee7ea26aae11483e42d";
+
+std::string build_dir()
+{
+    if (getenv("RM_BUILD_DIR"))
+        return test_env_build_dir();
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
+}
+
+std::string run(const std::string& command, int* code)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = pclose(p);
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+} // namespace
+
+// One test case: mkdata writes the whole data set once for it.
+TEST_F(GlTest, MillbrookLoadsWithItsObjects)
+{
+    const TestDataFolders f = test_data_folders_fresh();
+    int code = -1;
+    run("'" + build_dir() + "/tools/mkdata' '" + f.game + "' 2>&1", &code);
+    ASSERT_EQ(code, 0);
+
+    const std::string tracks = run("'" + build_dir() + "/tools/rmtool' tracks", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(tracks, "millbrook\tMillbrook\nmillbrook_practice\tMillbrook Practice\n");
+
+    ASSERT_EQ(track_list_discover(), 2);
+    current_track = "millbrook";
+    ASSERT_EQ(track_load(), 1);
+    EXPECT_STREQ(current_track_name, "Millbrook");
+    char hash[41];
+    track_hash_hex(hash);
+    EXPECT_STREQ(hash, MILLBROOK_HASH);
+
+    // A start gate of at least 20 places, its flaps on their shapes.
+    EXPECT_GE(start_gate_count, 20);
+    for (int i = 0; i < start_gate_count; ++i) {
+        const Statue* flap = statue_at(start_gate_statues[i]);
+        EXPECT_NE(flap->model, nullptr);
+        EXPECT_NE(flap->shape, nullptr);
+        EXPECT_NE(flap->texture, 0u);
+    }
+    // Checkpoints around the whole lap, each list with an untimed entry.
+    EXPECT_GE(timing_gate_count, 10);
+    EXPECT_EQ(first_lap_gates, timing_gate_count);
+    EXPECT_LT(first_lap_segments, first_lap_gates);
+    EXPECT_LT(lap_segments, lap_gates);
+    float longest = 0;
+    for (int i = 0; i < timing_gate_count; ++i) {
+        const TimingGate& a = timing_gates[i];
+        const TimingGate& b = timing_gates[(i + 1) % timing_gate_count];
+        longest = std::fmax(longest, std::hypot(a.point[0] - b.point[0], a.point[2] - b.point[2]));
+    }
+    EXPECT_LT(longest, 250.0f);
+    ASSERT_NE(line_slots, nullptr);
+
+    // Statues with shapes, in the collision grid; tinted and plain billboards; flaggers.
+    int bales = 0, towers = 0;
+    for (int i = first_file_statue; i < statues.count; ++i) {
+        const Statue* s = statue_at(i);
+        EXPECT_NE(s->model, nullptr) << i;
+        EXPECT_NE(s->shape, nullptr) << i;
+        bales += strstr(s->model_name, "bale") != nullptr;
+        towers += strstr(s->model_name, "tower") != nullptr;
+    }
+    EXPECT_GE(bales, 20);
+    EXPECT_EQ(towers, 1);
+    int entered = 0;
+    for (int c = 0; c < STATUE_GRID_CELLS; ++c)
+        entered += statue_grid[c].count;
+    EXPECT_GE(entered, statues.count);
+    int tinted = 0, plain = 0;
+    for (int i = first_file_billboard; i < billboards.count; ++i) {
+        const Billboard* b = billboard_at(i);
+        EXPECT_NE(b->texture, 0u);
+        (b->tint[0] == 255 && b->tint[1] == 255 && b->tint[2] == 255 ? plain : tinted)++;
+    }
+    EXPECT_GT(tinted, 10);
+    EXPECT_GT(plain, 10);
+    EXPECT_GE(start_flagger.billboard, ROOST_SPRITES);
+    EXPECT_GE(lap_flagger.billboard, ROOST_SPRITES);
+    for (unsigned b : start_flagger.boards)
+        EXPECT_NE(b, 0u);
+    EXPECT_GE(track_flaggers.count, 3);
+
+    // The light: skies, fog, one sun flare, and the map.
+    for (unsigned s : sky_textures)
+        EXPECT_NE(s, 0u);
+    EXPECT_NE(sky_env_texture, 0u);
+    EXPECT_GT(fog_density, 0.0f);
+    ASSERT_EQ(lens_flares.count, 1);
+    const LensFlare* flare = static_cast<const LensFlare*>(lens_flares.data);
+    EXPECT_EQ(flare->kind, LENS_FLARE_VECTOR);
+    EXPECT_GE(flare->element_count, 3);
+    EXPECT_NE(flare->textures[0], 0u);
+    EXPECT_NE(track_map_texture, 0u);
+    track_free();
+
+    // The bike table's shapes.
+    for (const char* name : { "@generic_frame.shp", "@generic_fork_upper.shp", "@generic_fork_lower.shp",
+                              "@generic_swingarm.shp", "@front_wheel.shp", "@rear_wheel.shp",
+                              "@generic_rider.shp" }) {
+        const Shape* s = shape_load(name);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_GT(s->sphere_count, 0) << name;
+        EXPECT_LT(s->bounding_radius, 2.5f) << name;
+    }
+    current_track = nullptr;
+}
