@@ -289,6 +289,11 @@ float torus_triangle(float point[3], float normal[3], V3 c, V3 a, float R, float
                      const Tri& t, float floor)
 {
     const V3 nhat = unit(t.n);
+    // Every ring point lies at least (height of c above the plane) - R above the face, and
+    // so does the tube's reach: a depth beyond floor is impossible from this high up.
+    const float above = dot(c - t.v[0], nhat);
+    if (above - R >= r - floor)
+        return r - (above - R);
     auto edge_case = [&]() { return r - torus_edges(point, normal, c, a, R, r, t, t.n, floor); };
     V3 d = cross(cross(t.n, a), a);
     const float dd = length(d);
