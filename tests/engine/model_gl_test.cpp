@@ -52,6 +52,7 @@ void write_fixtures()
     gzclose(gz);
     test_env_write_file(game + "/boxes.hv", "HV1\n" + square("3", -1));
     test_env_write_file(game + "/three.hv", "HV1\n" + square("12", -3) + square("-1", -1) + square("24", 1));
+    test_env_write_file(game + "/three_fixed.hv", "HV1\n" + square("12", -3) + square("-1", -1));
     test_env_write_file(game + "/plain.hv", "4 2\n-1 -1 0 0 0 1 0 0\n1 -1 0 0 0 1 1 0\n"
                                            "1 1 0 0 0 1 1 1\n-1 1 0 0 0 1 0 1\n0 1 2 0 2 3\n");
     test_env_write_file(game + "/weighted.hv", weighted_square);
@@ -214,16 +215,17 @@ TEST_F(ModelGlTest, WeightedPartsSkinOnlyWithTheirBoneCountAndDrawTheSameEitherW
 TEST_F(ModelGlTest, EnvironmentCoordinatesComeFromTheCpuWithoutShaders)
 {
     gl_shaders_enabled = 0;
-    Model* m = model_load("@three.hv");
+    // Without shaders the environment-mapped part stays off the display lists: its
+    // texture coordinates change with every view.
+    Model* m = model_load("@three_fixed.hv");
     ASSERT_NE(m, nullptr);
-    // Loaded earlier with shaders on; a chain read now keeps its env part off the list.
-    Model* fresh = model_read("@three.hv");
-    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(m->display_list, 0u);
+    EXPECT_EQ(m->next->display_list, 0u);
     const float eye[3] = { 0, 0, 10 };
-    model_draw_env_rigid(fresh, eye, origin, identity);
+    model_draw_env_rigid(m, eye, origin, identity);
     // Looking straight at a square facing the eye, the reflection comes back along +z:
     // a quarter turn from +y, so v = 0.5 + 0.25 in the middle of the square.
-    const Model* env = fresh->next;
+    const Model* env = m->next;
     for (int v = 0; v < 4; v++) {
         EXPECT_NEAR(env->texcoords[v * 2 + 1], 0.75f, 0.02f) << v;
         EXPECT_NEAR(env->texcoords[v * 2], 0.5f, 0.03f) << v;
