@@ -233,7 +233,6 @@ TEST_F(ModelGlTest, EnvironmentCoordinatesComeFromTheCpuWithoutShaders)
     // Left corners reflect to the left of the map's centre, right ones to the right.
     EXPECT_LT(env->texcoords[0], 0.5f);
     EXPECT_GT(env->texcoords[2], 0.5f);
-    model_free(fresh);
 }
 
 TEST_F(ModelGlTest, PurgeDeletesOnlyOlderGenerations)
