@@ -276,8 +276,13 @@ Stream* stream_open_plain(const char* path, const char* mode)
     const int reading = stream_is_read_mode(mode);
     if (!reading && !stream_make_parent_folders(path))
         return nullptr;
-    if (FILE* f = fopen(path, mode))
-        return stream_make(f, 0, STREAM_PLAIN_LIMIT, 0, path);
+    // glibc opens a folder for reading, and its reads then fail; a folder is not a data
+    // file, so a folder of that name must not hide the file in the next data folder.
+    int is_folder = 0;
+    const int folder = reading && host_fs_stat(path, &is_folder, nullptr) && is_folder;
+    if (!folder)
+        if (FILE* f = fopen(path, mode))
+            return stream_make(f, 0, STREAM_PLAIN_LIMIT, 0, path);
     if (!reading)
         return nullptr;
     const size_t n = strlen(path);

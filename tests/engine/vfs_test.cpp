@@ -89,11 +89,14 @@ TEST(VfsResolve, DataNamesFindTheRightFile)
                                      { "folderwins", "archive" }, { "inarchive.gz", "raw" } });
     saf_write(f.game + "/b.saf", { { "dup", "from b" }, { "caps/X.GZ", test_gzip_bytes("caps inflated") } });
     fs::create_directories(f.user + "/sub");
+    test_env_write_file(f.user + "/shadow/inner", "inner");
+    test_env_write_file(f.game + "/shadow", "game file");
     saf_write(f.user + "/sub/c.saf", { { "dup", "from c" }, { "only_c", "c" } });
 
     struct Case { const char* name; const char* bytes; } cases[] = {
         { "@both.txt", "user" },                          // user's folder before game folder
         { "@folderwins", "folder" },                      // folder file before archive member
+        { "@shadow", "game file" },                       // a folder of that name is no file
         { "@plainfirst", "plain" },                       // x before x.gz
         { "@onlygz", "inflated" },                        // x.gz in a folder, inflated
         { "@dup", "from a" },                             // first archive by name
@@ -114,6 +117,7 @@ TEST(VfsResolve, DataNamesFindTheRightFile)
     }
     // A plain path also falls back to its .gz form.
     EXPECT_EQ(read_all((f.game + "/onlygz").c_str()), "inflated");
+    EXPECT_EQ(read_all((f.user + "/shadow").c_str()), "<null>");
 }
 
 TEST(VfsResolve, WritingLandsInTheUserFolderAndIsNotListed)
