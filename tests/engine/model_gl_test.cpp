@@ -255,3 +255,25 @@ TEST_F(ModelGlTest, PurgeDeletesOnlyOlderGenerations)
     EXPECT_EQ(b_again->generation, 2);
     model_generation = 0;
 }
+
+TEST_F(ModelGlTest, WireframeOutlinesEveryTriangleOfOnePart)
+{
+    Model* m = model_load("@three.hv");
+    ASSERT_NE(m, nullptr);
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    model_draw_wireframe(m->next); // the middle square, x and y from -1 to 1
+    std::vector<uint8_t> p = gl_context_read_pixels(32, 32);
+    auto lit = [&](int x, int y) { return p[(size_t(y) * 32 + size_t(x)) * 4] > 0; };
+    // 4 pixels a unit: the square's edges run along pixel 12 and 20 (give or take the
+    // rasteriser's choice of side), its diagonal through (16, 16).
+    EXPECT_TRUE(lit(11, 14) || lit(12, 14)); // left edge
+    EXPECT_TRUE(lit(15, 15) || lit(16, 16)); // the diagonal shared by both triangles
+    EXPECT_FALSE(lit(14, 18));               // inside, off the diagonal
+    EXPECT_FALSE(lit(4, 16));                // the first square is not drawn
+    int outline = 0;
+    for (size_t i = 0; i < p.size(); i += 4)
+        outline += p[i] > 0;
+    EXPECT_GT(outline, 30);
+    EXPECT_LT(outline, 50);
+}
