@@ -547,7 +547,9 @@ int scan_float(Scan& sc, long double* out)
     for (int bit = 0; bit < 13; ++bit)
         if (magnitude & (1L << bit))
             power *= powers[bit];
-    long double v = exponent < 0 ? mantissa / power : mantissa * power;
+    // Zero stays zero: with a huge exponent the power overflows to infinity, and 0 * inf
+    // would be NaN.
+    long double v = mantissa == 0 ? 0 : exponent < 0 ? mantissa / power : mantissa * power;
     *out = negative ? -v : v;
     return 1;
 }

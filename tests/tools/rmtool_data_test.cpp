@@ -91,4 +91,7 @@ TEST(RmtoolData, CatAndLsSeeWhatTheGameSees)
     ToolRun ls = run_tool("rmtool ls");
     EXPECT_EQ(ls.code, 0);
     EXPECT_EQ(ls.out, "Tracks/Desc\nbad.gz\ngood.gz\nmine.txt\np.saf\n");
+    // Output that never arrives is a failure, not a listing.
+    EXPECT_EQ(run_tool("rmtool ls >/dev/full").code, 1);
+    EXPECT_EQ(run_tool("rmtool cat @good >/dev/full").code, 1);
 }

@@ -5,6 +5,19 @@
 
 #include <cstdio>
 
+namespace {
+
+// 1 when everything printed so far reached standard output, else 0 after a line on stderr.
+int stdout_written()
+{
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return 1;
+    fprintf(stderr, "rmtool: cannot write standard output\n");
+    return 0;
+}
+
+} // namespace
+
 int rmtool_cat(int argc, char** argv)
 {
     if (argc != 1) {
@@ -18,22 +31,16 @@ int rmtool_cat(int argc, char** argv)
     }
     char buf[16384];
     int n;
-    bool written = true;
     while ((n = stream_read(s, buf, sizeof buf)) > 0)
-        written = written && fwrite(buf, 1, size_t(n), stdout) == size_t(n);
+        if (fwrite(buf, 1, size_t(n), stdout) != size_t(n))
+            break;
     const bool damaged = stream_error(s);
     stream_close(s);
-    if (fflush(stdout) != 0)
-        written = false;
     if (damaged) {
         fprintf(stderr, "rmtool: %s is damaged or cut short\n", argv[0]);
         return 1;
     }
-    if (!written) {
-        fprintf(stderr, "rmtool: cannot write standard output\n");
-        return 1;
-    }
-    return 0;
+    return stdout_written() ? 0 : 1;
 }
 
 int rmtool_ls(int argc, char**)
@@ -49,7 +56,7 @@ int rmtool_ls(int argc, char**)
     }
     for (; *names; ++names)
         printf("%s\n", *names);
-    return 0;
+    return stdout_written() ? 0 : 1;
 }
 
 int rmtool_check(int argc, char**)
