@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include <ode/ode.h>
@@ -204,6 +205,53 @@ TEST_F(ContactTest, UprightWheelOnFlatGround)
     EXPECT_EQ(contact_torus_terrain_at(&t, c, nan_axle, R, r, p, n, &depth), 0);
     const float far[3] = { -1e20f, 0, 1e20f };
     EXPECT_EQ(contact_torus_terrain_at(&t, far, a, R, r, p, n, &depth), 0);
+}
+
+TEST_F(ContactTest, TyresOnHandBuiltGrounds)
+{
+    const float R = 0.8f, r = 0.25f, h = 0.06f;
+    const float k = 1.0f / std::sqrt(1.25f); // unit normal of the slope y = 0.5 z: (0, 1, -0.5) k
+    const float lean = 0.5f;
+    struct Case {
+        const char* what;
+        std::function<float(int, int)> ground; // heights at grid points, spacing 2
+        float c[3], a[3];
+        int hit;
+        float depth, n[3];
+    } cases[] = {
+        { "upright on flat ground", [](int, int) { return 1.0f; },
+          { 9.1f, 1.0f + R + r - h, 7.7f }, { 1, 0, 0 }, 1, h, { 0, 1, 0 } },
+        { "beyond the field's edge", [](int, int) { return 1.0f; },
+          { -30.0f, 1.0f + R + r - h, 70.0f }, { 0.3f, 0, 1 }, 1, h, { 0, 1, 0 } },
+        { "leaning on flat ground", [](int, int) { return 0.0f; },
+          { 10.3f, R * std::cos(lean) + r - h, 10.6f }, { std::cos(lean), std::sin(lean), 0 }, 1, h, { 0, 1, 0 } },
+        { "across a slope", [](int, int iz) { return 0.5f * 2.0f * (float)iz; },
+          { 9.0f, 0.5f * 11.0f + (R + r - h) / k, 11.0f }, { 1, 0, 0 }, 1, h, { 0, k, -0.5f * k } },
+        { "buried under flat ground", [](int, int) { return 5.0f; },
+          { 12.2f, 1.0f, 12.9f }, { 0, 0, 1 }, 1, 2 * R, { 0, 1, 0 } },
+        { "in the air", [](int, int) { return 0.0f; },
+          { 12.2f, R + r + 0.01f, 12.9f }, { 0, 0, 1 }, 0, 0, { 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        terrain_fixture_build(&t, 17, 2.0f, c.ground);
+        float p[3], n[3], depth;
+        ASSERT_EQ(contact_torus_terrain_at(&t, c.c, c.a, R, r, p, n, &depth), c.hit);
+        if (!c.hit)
+            continue;
+        EXPECT_NEAR(depth, c.depth, 2e-5);
+        expect_vec(n, c.n[0], c.n[1], c.n[2], 2e-5f);
+        EXPECT_TRUE(finite3(p));
+    }
+    // A sharp ridge under the tyre: the edge search answers, pushing up and off the ridge.
+    terrain_fixture_build(&t, 17, 2.0f, [](int ix, int) { return ix == 8 ? 3.0f : 0.0f; });
+    const float c[3] = { 16.0f, 3.0f + R + r - 0.1f, 9.0f }, a[3] = { 0, 0, 1 };
+    float p[3], n[3], depth;
+    ASSERT_EQ(contact_torus_terrain_at(&t, c, a, R, r, p, n, &depth), 1);
+    EXPECT_GT(depth, 0.0f);
+    EXPECT_LT(depth, r);
+    EXPECT_GT(n[1], 0.5f);
+    EXPECT_TRUE(finite3(p));
 }
 
 TEST_F(ContactTest, WheelContactTakesThePoseFromTheBody)
