@@ -323,3 +323,40 @@ TEST(ModelPov, OneTrianglePartAsMesh2)
               "}\n");
     model_free(m);
 }
+
+TEST(ModelParse, EveryCutOrDamagedByteGivesAValidChainOrNothing)
+{
+    const std::string good = std::string("HV2\n2 pair\n") +
+                             "8 1 1 1 1 3 1\n"
+                             "0 0 0 0 0 1 0 0 1 0\n1 0 0 0 0 1 1 0 0 1\n0 1 0 0 0 1 0 1 1 1\n0 1 2\n"
+                             "-1 0.5 1 1 1 4 2\n"
+                             "0 0 0 0 0 1 0 0 1 0\n1 0 0 0 0 1 1 0 0 1\n1 1 0 0 0 1 1 1 1 1\n"
+                             "0 1 0 0 0 1 0 1 2 2\n0 1 2 0 2 3\n";
+    auto check = [](const std::string& text) {
+        Model* m = parse(text);
+        int parts = 0;
+        for (const Model* p = m; p; p = p->next, parts++) {
+            EXPECT_GE(p->weight_count, 1); // a damaged count may still read as another valid one
+            EXPECT_LE(p->weight_count, 16);
+            EXPECT_LE(p->vertex_count, 9);
+            for (int i = 0; i < p->triangle_count * 3; i++) {
+                EXPECT_GE(p->triangles[i], 0);
+                EXPECT_LT(p->triangles[i], p->vertex_count);
+            }
+            for (int i = 0; i < p->vertex_count * p->weight_count; i++)
+                EXPECT_TRUE(std::isfinite(p->weights[i]));
+        }
+        EXPECT_LE(parts, 2);
+        model_free(m);
+        return parts;
+    };
+    EXPECT_EQ(check(good), 2);
+    for (size_t n = 0; n < good.size(); n++)
+        check(good.substr(0, n));
+    for (size_t i = 0; i < good.size(); i++)
+        for (char c : { '9', '-', 'x', ' ', '.', 'e' }) {
+            std::string damaged = good;
+            damaged[i] = c;
+            check(damaged);
+        }
+}
