@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "engine/gl.h"
 #include "engine/model.h"
@@ -66,8 +67,25 @@ unsigned first_variant(const char* name, char cut, const char* const* replacemen
     return 0;
 }
 
+// Companion searches already made while this track's statues were added: a track repeats
+// a few texture and model pairs many times, and every miss is a walk over the data folders.
+std::unordered_map<std::string, unsigned> companion_memo;
+
+unsigned companion_search(const char* texture, const char* model, const char* kind);
+
 // The normal or specular companion of a statue's texture, else of its model.
 unsigned companion_texture(const char* texture, const char* model, const char* kind)
+{
+    const std::string key = std::string(kind) + '\n' + (texture ? texture : "") + '\n' + (model ? model : "");
+    const auto found = companion_memo.find(key);
+    if (found != companion_memo.end())
+        return found->second;
+    const unsigned tid = companion_search(texture, model, kind);
+    companion_memo[key] = tid;
+    return tid;
+}
+
+unsigned companion_search(const char* texture, const char* model, const char* kind)
 {
     const std::string k = kind;
     const std::string repeat[3] = { k + "-repeat.seq", k + "-repeat.png", k + "-repeat.ppm" };
@@ -118,6 +136,7 @@ void flare_begin(LensFlare* f)
 
 void track_objects_init()
 {
+    companion_memo.clear();
     talc_array_init(&billboards, sizeof(Billboard));
     talc_array_init(&billboard_order, sizeof(int));
     talc_array_init(&statues, sizeof(Statue));
@@ -223,8 +242,10 @@ void statues_load(const char* path, Ripemd160State* digest)
     if (digest)
         track_hash_file(digest, path);
     Stream* s = stream_open(path, "rb");
-    if (!s)
+    if (!s) {
+        companion_memo.clear();
         return;
+    }
     float x, y, z, angle;
     char model[TRACK_OBJECT_NAME_MAX + 1], texture[TRACK_OBJECT_NAME_MAX + 1],
         shape[TRACK_OBJECT_NAME_MAX + 1];
@@ -232,6 +253,8 @@ void statues_load(const char* path, Ripemd160State* digest)
                         texture, shape) == 7)
         statues_add(x, y, z, angle, model, texture, strcmp(shape, "null") == 0 ? nullptr : shape);
     stream_close(s);
+    // The memo serves one load (flaps and file); statues added later search afresh.
+    companion_memo.clear();
 }
 
 void statues_place_on_terrain(int statue)
@@ -391,6 +414,7 @@ void lighting_load(const char* path)
 
 void track_objects_free()
 {
+    companion_memo.clear();
     for (int i = 0; i < statues.count; ++i)
         free(statue_at(i)->shape);
     talc_array_free(&lens_flares);

@@ -1,0 +1,103 @@
+// bench_track: loading the default track whole and hashing its files.
+//   track_load_millbrook: N ms   track_load of millbrook as mkdata writes it, the first load
+//                                of the run: ground, gates, line tables, flaggers, billboards,
+//                                statues with models and shapes, lighting, map, statue grid
+//   track_hash: N MB/s           the track hash's reading and digesting of millbrook's hashed
+//                                files through the stream layer (archive members)
+// With an argument, the data set in that folder is used; otherwise mkdata writes one into
+// a temporary folder first.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/ripemd160.h"
+#include "engine/runtime.h"
+#include "engine/stream.h"
+#include "platform/host/host_egl.h"
+#include "terrain/track.h"
+#include "terrain/track_objects_internal.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long file_size(const std::string& name)
+{
+    Stream* s = stream_open(name.c_str(), "rb");
+    if (!s)
+        return 0;
+    long n = 0;
+    char chunk[1024];
+    for (int got; (got = stream_read(s, chunk, sizeof chunk)) > 0;)
+        n += got;
+    stream_close(s);
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string data;
+    if (argc > 1) {
+        data = argv[1];
+    } else {
+        char pattern[] = "/tmp/bench_track_XXXXXX";
+        if (!mkdtemp(pattern)) {
+            fprintf(stderr, "bench_track: no temporary folder\n");
+            return 1;
+        }
+        data = pattern;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+        const std::string mkdata = (exe.parent_path().parent_path() / "tools" / "mkdata").string();
+        const std::string command = "'" + mkdata + "' '" + data + "' >/dev/null";
+        if (system(command.c_str()) != 0) {
+            fprintf(stderr, "bench_track: %s failed\n", command.c_str());
+            return 1;
+        }
+    }
+    setenv("QB_HOME", data.c_str(), 1);
+    setenv("XDG_DATA_HOME", (data + "/user").c_str(), 1);
+    setenv("TALC_LOGFILE", (data + "/log.txt").c_str(), 1);
+    if (!host_egl_open_headless()) {
+        fprintf(stderr, "bench_track: no OpenGL context: %s\n", host_egl_error());
+        return 1;
+    }
+
+    current_track = "millbrook";
+    auto start = std::chrono::steady_clock::now();
+    if (!track_load()) {
+        fprintf(stderr, "bench_track: millbrook does not load from %s\n", data.c_str());
+        return 1;
+    }
+    const double load_s = seconds_since(start);
+    track_free();
+    printf("track_load_millbrook: %.1f ms\n", load_s * 1000.0);
+
+    const char* files[] = { "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo",
+                            "timing_gates", "statues" };
+    long bytes = 0;
+    for (const char* f : files)
+        bytes += file_size(std::string("@millbrook/") + f);
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        start = std::chrono::steady_clock::now();
+        Ripemd160State d;
+        for (int k = 0; k < 10; ++k) {
+            ripemd160_init(&d);
+            for (const char* f : files)
+                track_hash_file(&d, (std::string("@millbrook/") + f).c_str());
+            ripemd160_final(&d);
+        }
+        best = std::min(best, seconds_since(start));
+    }
+    printf("track_hash: %.1f MB/s\n", 10.0 * (double)bytes / best / 1e6);
+    if (argc <= 1)
+        std::filesystem::remove_all(data);
+    return 0;
+}
