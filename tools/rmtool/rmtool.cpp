@@ -16,6 +16,7 @@ const RmtoolCommand commands[] = {
     { "image", "image FILE", rmtool_image },
     { "gray16", "gray16 FILE", rmtool_gray16 },
     { "track", "track NAME", rmtool_track },
+    { "render-ground", "render-ground NAME X Y Z YAW PITCH W H OUT.png", rmtool_render_ground },
     { "tracks", "tracks", rmtool_tracks },
     { "model", "model FILE", rmtool_model },
 };

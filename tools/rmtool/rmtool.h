@@ -44,3 +44,11 @@ int rmtool_tracks(int argc, char** argv);
 // model FILE: "part K: V vertices, T triangles, W weights, shininess S" per part, then
 // "parts: N".
 int rmtool_model(int argc, char** argv);
+
+// rmtool_ground.cpp
+struct Terrain;
+// render-ground NAME X Y Z YAW PITCH W H OUT.png: the ground alone from that eye (feet;
+// radians, yaw 0 along -z, negative pitch down) into a W x H RGB PNG.
+int rmtool_render_ground(int argc, char** argv);
+// The renderer's lines of rmtool track: lod_nodes and ground_textures.
+void rmtool_track_render_lines(const Terrain* t);

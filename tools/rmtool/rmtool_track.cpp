@@ -41,6 +41,7 @@ int rmtool_track(int argc, char** argv)
     printf("tiles: %d\n", terrain->tile_count);
     printf("decals: %d\n", terrain->decals.count);
     printf("height_hash: %s\n", hash);
+    rmtool_track_render_lines(terrain);
     terrain_free(terrain);
     return 0;
 }
