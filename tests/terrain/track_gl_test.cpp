@@ -243,3 +243,32 @@ TEST_F(TrackTest, ATrackWithoutGatesInheritsNothing)
     EXPECT_EQ(current_track_name, nullptr);
     track_free();
 }
+
+namespace {
+std::vector<std::string> hook_calls;
+} // namespace
+
+TEST_F(TrackTest, LoadingScreenAndEditorHooksRunInTheirPlaces)
+{
+    track_set_loading_screen_hook([] { hook_calls.push_back(statues.data ? "screen" : "screen early"); });
+    track_set_editor_hooks([] { hook_calls.push_back(statue_grid[0].data ? "editor init" : "init early"); },
+                           [] { hook_calls.push_back(statues.count ? "editor free" : "free late"); });
+    current_track = "tk_main";
+    ASSERT_EQ(track_load(), 1);
+    track_free();
+    EXPECT_EQ(hook_calls, (std::vector<std::string>{ "screen" })); // the editor is off
+    hook_calls.clear();
+    editor_enabled = 1;
+    current_track = "tk_main";
+    ASSERT_EQ(track_load(), 1);
+    // A statue moved by the editor stands on the ground at its new place.
+    Statue* s = statue_at(first_file_statue);
+    s->x = 33.0f;
+    statues_place_on_terrain(first_file_statue);
+    EXPECT_FLOAT_EQ(s->y, terrain_height_at(terrain, 33.0f, s->z) + s->y_offset);
+    track_free();
+    editor_enabled = 0;
+    track_set_loading_screen_hook(nullptr);
+    track_set_editor_hooks(nullptr, nullptr);
+    EXPECT_EQ(hook_calls, (std::vector<std::string>{ "screen", "editor init", "editor free" }));
+}
