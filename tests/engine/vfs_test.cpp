@@ -86,7 +86,8 @@ TEST(VfsResolve, DataNamesFindTheRightFile)
     test_env_write_file(f.game + "/plainfirst.gz", test_gzip_bytes("gzip"));
     test_env_write_file(f.game + "/onlygz.gz", test_gzip_bytes("inflated"));
     saf_write(f.game + "/a.saf", { { "tracks/millbrook/desc", "Mill Brook\n" }, { "dup", "from a" },
-                                     { "folderwins", "archive" }, { "inarchive.gz", "raw" } });
+                                     { "folderwins", "archive" }, { "inarchive.gz", "raw" },
+                                     { "nested.saf", saf_archive_bytes({ { "deep", "ok" } }) } });
     saf_write(f.game + "/b.saf", { { "dup", "from b" }, { "caps/X.GZ", test_gzip_bytes("caps inflated") } });
     fs::create_directories(f.user + "/sub");
     test_env_write_file(f.user + "/shadow/inner", "inner");
@@ -107,6 +108,7 @@ TEST(VfsResolve, DataNamesFindTheRightFile)
         { "@inarchive.gz", "raw" },                       // the name itself is read as stored
         { "@a.saf", nullptr },                            // the archive stays in the index too
         { "@missing", "<null>" },
+        { "@deep", "<null>" },                            // archives are not nested
         { "@tracks/millbrook", "<null>" },
     };
     for (const Case& c : cases) {
@@ -134,6 +136,16 @@ TEST(VfsResolve, WritingLandsInTheUserFolderAndIsNotListed)
     // The index was built once; files written later are found only in the folders.
     EXPECT_EQ(listed(), (std::set<std::string> { "old.txt" }));
     EXPECT_EQ(read_all("@DEEP/er/new.txt"), "<null>");
+
+    // A user's folder that cannot be made leaves writing to the game folder.
+    test_env_write_file(f.game + "/blocker", "a file, not a folder");
+    setenv("XDG_DATA_HOME", (f.game + "/blocker/xdg").c_str(), 1);
+    vfs_reset();
+    s = stream_open("@saved.txt", "wb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(stream_close(s), 1);
+    EXPECT_TRUE(fs::exists(f.game + "/saved.txt"));
+    test_data_folders_fresh();
 }
 
 TEST(VfsResolve, PathsThatDoNotFitFailInsteadOfBeingCut)
