@@ -4,6 +4,8 @@
 //   torus_contact: N us            one tyre against the ground, wheels resting on it
 //   ground_load_millbrook: N ms    terrain_load of millbrook from its archive, first load,
 //                                  its 16 tile textures decoded and uploaded
+//   lod_full_pass_n10, terrain_draw_cpu, clip_compose_128: the renderer's, see
+//                                  tools/common/terrain_render_bench.h
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "terrain/terrain.h"
 #include "tools/common/image_write.h"
 #include "tools/common/saf_writer.h"
+#include "tools/common/terrain_render_bench.h"
 #include "tools/common/terrain_fixture.h"
 #include "tools/common/track_ground.h"
 
@@ -135,5 +138,5 @@ int main()
         return 1;
     }
     printf("ground_load_millbrook: %.1f ms\n", load_s * 1e3);
-    return 0;
+    return terrain_render_bench_run() ? 0 : 1;
 }
