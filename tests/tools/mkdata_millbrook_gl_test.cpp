@@ -62,6 +62,14 @@ TEST_F(GlTest, MillbrookLoadsWithItsObjects)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(tracks, "millbrook\tMillbrook\nmillbrook_practice\tMillbrook Practice\n");
 
+    // rmtool track loads the whole track and names what it holds.
+    const std::string track = run("'" + build_dir() + "/tools/rmtool' track millbrook", &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(track.find(std::string("\nhash: ") + MILLBROOK_HASH + "\n"), std::string::npos) << track;
+    for (const char* key : { "\ntiming_gates: ", "\nfirst_lap_gates: ", "\nlap_gates: ", "\nstart_gates: ",
+                             "\nstatues: ", "\nbillboards: ", "\nflaggers: ", "\nflares: 1\n" })
+        EXPECT_NE(track.find(key), std::string::npos) << key;
+
     ASSERT_EQ(track_list_discover(), 2);
     current_track = "millbrook";
     ASSERT_EQ(track_load(), 1);

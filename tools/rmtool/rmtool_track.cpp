@@ -42,6 +42,8 @@ int rmtool_track(int argc, char** argv)
     printf("decals: %d\n", terrain->decals.count);
     printf("height_hash: %s\n", hash);
     rmtool_track_render_lines(terrain);
+    if (rmtool_track_objects(argv[0]))
+        return 1;
     terrain_free(terrain);
     return 0;
 }
