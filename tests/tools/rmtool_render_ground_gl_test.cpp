@@ -1,0 +1,96 @@
+// rmtool render-ground: the real tool draws a small ground into a PNG.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "engine/png_io.h"
+#include "support/data_folders.h"
+#include "support/test_env.h"
+#include "tools/common/track_ground.h"
+
+namespace {
+
+struct ToolRun { int code; std::string out, err; };
+
+ToolRun run_tool(const std::string& args)
+{
+    const std::string err_path = test_env_root() + "/rmtool_render.err";
+    const std::string cmd = test_env_build_dir() + "/tools/rmtool " + args + " 2>" + err_path;
+    ToolRun r{ -1, "", "" };
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = test_env_read_file(err_path);
+    return r;
+}
+
+// A level-6 ground (256 ft a side) of gentle waves, lit by a white sun, tiles untextured.
+void write_ground(const std::string& folder)
+{
+    TrackGround g;
+    g.level = 6;
+    g.spacing = 2.0f;
+    g.samples = 129;
+    for (int iz = 0; iz < 129; ++iz)
+        for (int ix = 0; ix < 129; ++ix)
+            g.heights.push_back(2.0f * std::sin((float)ix * 0.1f) * std::cos((float)iz * 0.07f));
+    g.tile_map.assign(64 * 64, 0);
+    g.tileinfo = "addtile\n";
+    track_ground_bake_light(&g);
+    std::filesystem::create_directories(folder);
+    for (const TrackFile& file : track_ground_files(g, 1))
+        test_env_write_file(folder + "/" + file.name, file.bytes);
+}
+
+TEST(RmtoolRenderGround, DrawsSkyAboveAndLitGroundBelow)
+{
+    const TestDataFolders f = test_data_folders_fresh();
+    write_ground(f.game + "/waves");
+    const std::string out = test_env_root() + "/waves.png";
+    // From the middle of the south edge, 20 ft up, looking north (-z) and a little down.
+    const ToolRun r = run_tool("render-ground waves 128 20 250 0 -0.2 160 100 " + out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("ground_polygons: ", 0), 0u) << r.out;
+    uint8_t* pixels = nullptr;
+    int w = 0, h = 0, channels = 0;
+    ASSERT_EQ(png_io_read_mips(out.c_str(), &pixels, &w, &h, &channels), 1);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 100);
+    ASSERT_EQ(channels, 3);
+    auto px = [&](int x, int y) { return pixels + 3 * ((size_t)y * w + x); };
+    // The top row is the clear colour; the bottom middle is the ground: white tiles times
+    // the baked light, grey, not sky.
+    EXPECT_NEAR(px(0, 0)[0], 140, 2);
+    EXPECT_NEAR(px(0, 0)[2], 230, 2);
+    const uint8_t* ground = px(80, 95);
+    EXPECT_NEAR(ground[0], ground[1], 3);
+    EXPECT_NEAR(ground[1], ground[2], 3);
+    EXPECT_GT(ground[0], 60);
+    EXPECT_NE(ground[2], px(0, 0)[2]);
+    free(pixels);
+}
+
+TEST(RmtoolRenderGround, BadArgumentsAndMissingTracksFail)
+{
+    test_data_folders_fresh();
+    const std::string out = test_env_root() + "/never.png";
+    EXPECT_EQ(run_tool("render-ground waves 1 2 3").code, 1);
+    EXPECT_EQ(run_tool("render-ground waves 1 2 x 0 0 10 10 " + out).code, 1);
+    EXPECT_EQ(run_tool("render-ground waves 1 2 3 0 0 0 10 " + out).code, 1);
+    const ToolRun r = run_tool("render-ground nowhere 1 2 3 0 0 10 10 " + out);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Can't open '@nowhere/terrain.hf'\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+} // namespace
