@@ -389,3 +389,20 @@ TEST_F(ObjectsTest, LightingFile)
     EXPECT_EQ(sky_textures[0], 0u);
     EXPECT_FLOAT_EQ(scene_lighting.sun_vector[0], 1.0f);
 }
+
+TEST_F(ObjectsTest, SavesWithoutATrackFailAndKeepTheOldFile)
+{
+    load_gates("gates_keep", "checkpoints: 5 [0 0 0] [1 0 0]\nfirstlap: 0\nnormallap: 0\n");
+    ASSERT_EQ(gates_save(), 1);
+    const std::string before = user_file("objects/timing_gates");
+    ASSERT_FALSE(before.empty());
+    current_track = nullptr;
+    const int mark = message_ring.message_next;
+    EXPECT_EQ(gates_save(), 0);
+    EXPECT_EQ(billboards_save(), 0);
+    EXPECT_EQ(statues_save(), 0);
+    const std::string said = messages_since(mark);
+    for (const char* file : { "timing_gates", "billboards", "statues" })
+        EXPECT_NE(said.find(std::string("Can't open '") + file + "'"), std::string::npos) << file;
+    EXPECT_EQ(user_file("objects/timing_gates"), before);
+}
