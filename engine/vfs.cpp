@@ -321,7 +321,9 @@ const GrowArray* vfs_file_index()
 
 Stream* vfs_open_data_name(const char* relative, const char* mode)
 {
-    build_folders();
+    // The index is a snapshot taken at the first data-name open, whatever its mode, so a
+    // file this run writes is never listed, however the opens and lists are ordered.
+    build_index();
     for (int i = 0; i < data_folder_count; ++i) {
         char* path = join_bounded(data_folders[i], relative);
         if (!path)
@@ -333,7 +335,6 @@ Stream* vfs_open_data_name(const char* relative, const char* mode)
     }
     if (!stream_is_read_mode(mode))
         return nullptr;
-    build_index();
     char* want = vfs_join_path(relative, "");
     if (!want)
         return nullptr;

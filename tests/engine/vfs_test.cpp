@@ -137,6 +137,13 @@ TEST(VfsResolve, WritingLandsInTheUserFolderAndIsNotListed)
     EXPECT_EQ(listed(), (std::set<std::string> { "old.txt" }));
     EXPECT_EQ(read_all("@DEEP/er/new.txt"), "<null>");
 
+    // The first data-name open takes the snapshot even when it writes.
+    f = test_data_folders_fresh();
+    s = stream_open("@first.txt", "wb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(stream_close(s), 1);
+    EXPECT_EQ(listed(), (std::set<std::string> {}));
+
     // A user's folder that cannot be made leaves writing to the game folder.
     test_env_write_file(f.game + "/blocker", "a file, not a folder");
     setenv("XDG_DATA_HOME", (f.game + "/blocker/xdg").c_str(), 1);
