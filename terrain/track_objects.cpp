@@ -136,6 +136,7 @@ void flare_begin(LensFlare* f)
 
 void track_objects_init()
 {
+    track_objects_free(); // lists left by a failed load
     companion_memo.clear();
     talc_array_init(&billboards, sizeof(Billboard));
     talc_array_init(&billboard_order, sizeof(int));

@@ -78,7 +78,8 @@ inline Billboard* billboard_at(int i) { return static_cast<Billboard*>(billboard
 inline Statue* statue_at(int i) { return static_cast<Statue*>(statues.data) + i; }
 
 // ---- create and load ------------------------------------------------------------------------
-// Empty lists (room for 16 each). Main thread; textures and models need the GL context.
+// Empty lists (room for 16 each), freeing any left by a failed load. Main thread; textures
+// and models need the GL context.
 void track_objects_init();
 // The index of the new billboard, or -1 when the lists cannot grow. A texture name
 // "#rrggbb#name" tints the billboard and loads name.
