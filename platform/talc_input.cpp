@@ -119,14 +119,6 @@ bool find_named(const char* name, bool loose, int* code)
     return false;
 }
 
-TalcDevice* device_named(TalcWindow* w, const char* name)
-{
-    for (TalcDevice* d = w->devices; d; d = d->next)
-        if (strcmp(d->name, name) == 0)
-            return d;
-    return nullptr;
-}
-
 // ---- interning and aliases --------------------------------------------------------
 
 GrowArray interned = {}; // const char*, sorted by strcmp
@@ -350,7 +342,7 @@ int talc_key_code(TalcWindow* window, int* code, const char* name)
     if (sscanf(name, "%63[^.].key[%d]", device, &button) == 2 || sscanf(name, "%63s button %d", device, &button) == 2) {
         if (button < 0 || button > 255)
             return 0;
-        TalcDevice* d = device_named(window, device);
+        TalcDevice* d = talc_device_find(window, device);
         if (!d || button >= d->button_count)
             return 0;
         d->buttons_enabled = d->enable_buttons(d);

@@ -30,14 +30,6 @@ HostBackedDevice* as_host(TalcDevice* d)
     return reinterpret_cast<HostBackedDevice*>(d);
 }
 
-TalcDevice* device_named(TalcWindow* w, const char* name)
-{
-    for (TalcDevice* d = w->devices; d; d = d->next)
-        if (strcmp(d->name, name) == 0)
-            return d;
-    return nullptr;
-}
-
 void acquire(HostBackedDevice* d)
 {
     HostWindow* window = d->base.window ? d->base.window->handle : nullptr;
@@ -177,6 +169,14 @@ char* name_after(void* record, size_t record_size)
 
 } // namespace
 
+TalcDevice* talc_device_find(TalcWindow* w, const char* name)
+{
+    for (TalcDevice* d = w->devices; d; d = d->next)
+        if (strcmp(d->name, name) == 0)
+            return d;
+    return nullptr;
+}
+
 int talc_device_code_base(TalcWindow* w, const char* name)
 {
     int even = 0, odd = 0;
@@ -216,7 +216,7 @@ int talc_device_setup(TalcWindow* w, int host_index, const char* instance_name, 
             *out++ = *p;
     *out = 0;
     size_t stem = strlen(base->name);
-    for (int k = 2; device_named(w, base->name) && k < 100000; k++)
+    for (int k = 2; talc_device_find(w, base->name) && k < 100000; k++)
         snprintf(base->name + stem, 12, "#%d", k);
     base->window = w;
     base->code_base = talc_device_code_base(w, base->name);
@@ -394,7 +394,7 @@ TalcAxis* talc_axis_open(TalcWindow* window, const char* name)
         return nullptr;
     if (index < 0)
         return nullptr;
-    TalcDevice* d = device_named(window, device);
+    TalcDevice* d = talc_device_find(window, device);
     if (!d || index >= d->axis_count)
         return nullptr;
     TalcAxis* axis = static_cast<TalcAxis*>(malloc(sizeof(TalcAxis)));

@@ -123,6 +123,7 @@ void talc_axis_names_close(TalcWindow* w);
 void talc_input_devices_open(TalcWindow* w);    // the roll call, then the cursor device
 void talc_input_devices_destroy(TalcWindow* w);
 int  talc_device_code_base(TalcWindow* w, const char* name);
+TalcDevice* talc_device_find(TalcWindow* w, const char* name); // exact name; null when none
 // Sets up one host device under instance_name; 0 means stop the roll call.
 int  talc_device_setup(TalcWindow* w, int host_index, const char* instance_name, const char* product_name);
 void talc_cursor_device_add(TalcWindow* w);

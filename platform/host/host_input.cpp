@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -54,6 +55,18 @@ void mouse_record(uint32_t offset, int32_t data, uint64_t time_ms)
     for (HostDevice* d : mice) {
         if (!d->acquired || d->buffer_size <= 0)
             continue;
+        // SDL reports every small step of a fast mouse; motion that waits in the buffer
+        // is summed into the waiting record of its axis so that it cannot crowd out the
+        // buttons. Relative axes only ever add their records up, so nothing changes.
+        if (offset < 4 * MOUSE_AXES) {
+            auto same_axis = [&](const HostDeviceRecord& r) { return r.offset == offset; };
+            auto waiting = std::find_if(d->buffer.rbegin(), d->buffer.rend(), same_axis);
+            if (waiting != d->buffer.rend()) {
+                waiting->data += data;
+                waiting->time_ms = time_ms;
+                continue;
+            }
+        }
         if (int(d->buffer.size()) >= d->buffer_size)
             continue; // overflow loses the newest input, as a full driver buffer does
         d->buffer.push_back({ offset, data, time_ms });

@@ -179,13 +179,7 @@ protected:
         }
         host_joystick_detach_all_virtual();
     }
-    TalcDevice* device(const char* name)
-    {
-        for (TalcDevice* d = w->devices; d; d = d->next)
-            if (strcmp(d->name, name) == 0)
-                return d;
-        return nullptr;
-    }
+    TalcDevice* device(const char* name) { return talc_device_find(w, name); }
     std::vector<TalcEvent> events()
     {
         std::vector<TalcEvent> v;
@@ -304,6 +298,38 @@ TEST_F(Devices, RelativeAxisReturnsItsMotionOnce)
     EXPECT_EQ(talc_axis_read(x), 0);
     EXPECT_EQ(talc_axis_read(y), -3);
     EXPECT_EQ(talc_axis_read(y), 0);
+    talc_axis_close(x);
+    talc_axis_close(y);
+}
+
+TEST_F(Devices, ClicksAmongMoreMotionThanTheBufferHoldsAreKept)
+{
+    // A fast mouse moves many times between two polls; the buffer must still have room
+    // for the buttons, or a release is lost and the button stays down.
+    int left = 0;
+    ASSERT_EQ(talc_key_code(w, &left, "mouse-left"), 1);
+    TalcAxis* x = talc_axis_open(w, "mouse-x");
+    TalcAxis* y = talc_axis_open(w, "mouse-y");
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    uint64_t now = host_time_ms();
+    HostDeviceRecord press = { 12, 0x80, now }, release = { 12, 0, now + 1 };
+    for (int i = 0; i < 30; i++) {
+        HostDeviceRecord dx = { 0, 2, now }, dy = { 4, -1, now };
+        host_mouse_inject_record(&dx);
+        host_mouse_inject_record(&dy);
+        if (i == 20)
+            host_mouse_inject_record(&press);
+    }
+    host_mouse_inject_record(&release);
+    std::vector<TalcEvent> v = events();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].code, left);
+    EXPECT_EQ(v[0].pressed, 1);
+    EXPECT_EQ(v[1].code, left);
+    EXPECT_EQ(v[1].pressed, 0);
+    EXPECT_EQ(talc_axis_read(x), 60); // no motion is lost either
+    EXPECT_EQ(talc_axis_read(y), -30);
     talc_axis_close(x);
     talc_axis_close(y);
 }
