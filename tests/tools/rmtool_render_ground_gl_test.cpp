@@ -80,6 +80,18 @@ TEST(RmtoolRenderGround, DrawsSkyAboveAndLitGroundBelow)
     free(pixels);
 }
 
+TEST(RmtoolRenderGround, TrackListsTheRenderersCaches)
+{
+    const TestDataFolders f = test_data_folders_fresh();
+    write_ground(f.game + "/waves");
+    const ToolRun r = run_tool("track waves");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("decals: 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lod_nodes: 5461\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ground_textures: 98 (96 clip, 1 block, 1 low-detail, 128 texels)\n"), std::string::npos)
+        << r.out;
+}
+
 TEST(RmtoolRenderGround, BadArgumentsAndMissingTracksFail)
 {
     test_data_folders_fresh();
