@@ -2,6 +2,7 @@
 // presses and clicks injected through XTest arriving as the right events.
 #include "platform/talc_input.h"
 #include "platform/talc_window.h"
+#include "platform/talc_window_internal.h"
 
 #include "engine/mem.h"
 #include "platform/host/host_window.h"
@@ -113,6 +114,8 @@ TEST(Window, OpensWithTheAskedSizeClearsAndReadsBackAPixel)
     EXPECT_GE(px[0], 250);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(talc_frame_end(w), 1);
+    ASSERT_NE(w->gl, nullptr);
+    EXPECT_EQ(w->gl->format.colour_bits, 24); // 32 colour bits are asked as 24
     talc_window_close(w);
     std::string log = test_env_read_file(test_env_log_path());
     for (const char* line : { "Creating window\n", "Creating OpenGL context\n", "Deleting OpenGL context\n",
@@ -282,9 +285,11 @@ protected:
 
 TEST_F(WindowInput, KeysArriveAsScanCodesWithTheirCharacters)
 {
-    ASSERT_TRUE(x_input_xdotool({ "key", "a", "KP_Enter", "Return", "BackSpace", "Escape", "Tab", "Up" }));
+    ASSERT_TRUE(x_input_xdotool({ "key", "a", "n", "m", "KP_Enter", "Return", "BackSpace", "Escape", "Tab", "Up" }));
     std::vector<Seen> want = {
         { 0x101E, 1 }, { 'a', 1 }, { 0x101E, 0 },
+        { 0x1031, 1 }, { 'n', 1 }, { 0x1031, 0 },
+        { 0x1032, 1 }, { 'm', 1 }, { 0x1032, 0 },
         { 0x111C, 1 }, { 13, 1 }, { 0x111C, 0 },
         { 0x101C, 1 }, { 13, 1 }, { 0x101C, 0 },
         { 0x100E, 1 }, { 8, 1 }, { 0x100E, 0 },
@@ -294,6 +299,9 @@ TEST_F(WindowInput, KeysArriveAsScanCodesWithTheirCharacters)
     };
     EXPECT_EQ(collect(w, want.size()), want);
     EXPECT_TRUE(collect(w, 1, 150).empty());
+    // The keys' names agree with the codes the keyboard gives.
+    EXPECT_STREQ(talc_key_name(w, 0x1031), "N");
+    EXPECT_STREQ(talc_key_name(w, 0x1032), "M");
 }
 
 TEST_F(WindowInput, AltF4QueuesCloseAndF10AloneNothing)

@@ -28,8 +28,8 @@ TEST(RmtoolWindow, PrintsEveryEventTypedIntoTheWindow)
     int pid = x_input_spawn({ rmtool_path(), "window", "200", "150", "3" }, dir + "/out", dir + "/err",
                             { "LSAN_OPTIONS=detect_leaks=0" });
     ASSERT_GT(pid, 0);
-    // Type once the window exists and has the focus.
-    bool typed = x_input_xdotool({ "search", "--sync", "--name", "^rmtool window$", "windowfocus", "--sync", "key", "a", "KP_Enter" });
+    // Type once the window is shown (it is made hidden) and has the focus.
+    bool typed = x_input_xdotool({ "search", "--sync", "--onlyvisible", "--name", "^rmtool window$", "windowfocus", "--sync", "key", "a", "KP_Enter" });
     EXPECT_TRUE(typed);
     EXPECT_EQ(x_input_wait(pid, 15000), 0);
     std::string out = test_env_read_file(dir + "/out");
