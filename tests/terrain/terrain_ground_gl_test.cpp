@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +201,34 @@ TEST_F(GroundCompose, ShadingFollowsTheGridPointsAcrossLowDetailTextures)
         const int shading = 2 * x + 1;     // halfway between 2x and 2x + 2
         EXPECT_NEAR(img[3 * (64 * 128 + x)], product(TILE_A[0], shading), 3) << x;
     }
+}
+
+TEST_F(GroundCompose, CutUpWideDecalsComposeAsOneQuad)
+{
+    use_framebuffer(true);
+    add_decal();
+    Decal& d = ((Decal*)t.decals.data)[0];
+    d.width = 300.0f, d.angle = 0.3f, d.sin_angle = std::sin(0.3f), d.cos_angle = std::cos(0.3f);
+    decals_grid_rebuild(&t);
+    std::vector<uint8_t> images[2];
+    for (int cut = 0; cut < 2; ++cut) {
+        terrain_ground_set_quad_workaround(cut);
+        if (target)
+            glDeleteTextures(1, &target);
+        target = terrain_make_placeholder_texture(&t, 16, 255);
+        t.compose_quad_count = 0;
+        terrain_compose_ground_texture(&t, target, 0, 0, 4);
+        EXPECT_EQ(t.compose_quad_count, 17) << "a decal counts once, cut or not";
+        images[cut] = texels(target);
+    }
+    terrain_ground_set_quad_workaround(-1);
+    int worst = 0;
+    for (size_t i = 0; i < images[0].size(); ++i)
+        worst = std::max(worst, std::abs((int)images[0][i] - (int)images[1][i]));
+    EXPECT_LE(worst, 2);
+    // The decal covers the whole square: tile A under half yellow, at shading 128.
+    const int want = (int)std::lround((float)TILE_A[0] * (1.0f - 128.0f / 255.0f) + 250.0f * 128.0f / 255.0f);
+    EXPECT_NEAR(images[1][3 * (16 * 128 + 16)], product(want, 128), 3);
 }
 
 TEST_F(GroundCompose, IncompleteFramebufferIsReportedAndLeavesTheTexture)
