@@ -102,7 +102,8 @@ int read_float(Text& t, float* out)
         for (int bit = 0; bit < 13; ++bit)
             if (magnitude & (1L << bit))
                 power *= powers[bit];
-    long double v = exponent < 0 ? mantissa / power : mantissa * power;
+    // Zero stays zero: a huge exponent makes the power infinite, and 0 * inf is NaN.
+    long double v = mantissa == 0 ? 0 : exponent < 0 ? mantissa / power : mantissa * power;
     *out = float(negative ? -v : v);
     return 1;
 }

@@ -2,11 +2,14 @@
 #include "engine/model.h"
 #include "engine/runtime.h"
 #include "engine/stream.h"
+#include "tools/common/sample_models.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -359,4 +362,158 @@ TEST(ModelParse, EveryCutOrDamagedByteGivesAValidChainOrNothing)
             damaged[i] = c;
             check(damaged);
         }
+}
+
+namespace {
+// The .hv format read the slow way, conversion by conversion through stream_scanf, as a
+// reference for the in-memory reader. Raw numbers are kept; the reading rules are applied
+// when comparing.
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); } // tells -0 from 0
+
+struct ScannedPart {
+    float header[5];
+    int vertices = 0, triangles = 0;
+    std::vector<float> numbers; // per vertex: x y z nx ny nz u v, then the weights
+    std::vector<int> indices;
+};
+
+bool scan_part(Stream* s, int weights, ScannedPart& p)
+{
+    if (weights >= 0) {
+        float* h = p.header;
+        if (stream_scanf(s, "%f %f %f %f %f %d %d", &h[0], &h[1], &h[2], &h[3], &h[4], &p.vertices,
+                         &p.triangles) != 7)
+            return false;
+    } else if (stream_scanf(s, "%d %d", &p.vertices, &p.triangles) != 2) {
+        return false;
+    }
+    if (p.vertices < 0 || p.triangles < 0 || p.vertices > 100000 || p.triangles > 100000)
+        return false;
+    const int per_vertex = 8 + (weights > 0 ? weights : 0);
+    p.numbers.resize(size_t(p.vertices) * size_t(per_vertex));
+    for (float& x : p.numbers)
+        if (stream_scanf(s, "%f", &x) != 1 || !std::isfinite(x))
+            return false;
+    p.indices.resize(size_t(p.triangles) * 3);
+    for (int& i : p.indices)
+        if (stream_scanf(s, "%d", &i) != 1 || i < 0 || i >= p.vertices)
+            return false;
+    return true;
+}
+
+// The chain of parts of the file at path, and its weights per vertex (0 rigid, -1 plain).
+std::vector<ScannedPart> scan_file(const std::string& path, int* weights)
+{
+    std::vector<ScannedPart> parts;
+    Stream* s = stream_open(path.c_str(), "rb");
+    if (!s)
+        return parts;
+    const int first = stream_getc(s), second = stream_getc(s);
+    int number = 0;
+    *weights = -1;
+    if (first == 'H' && second == 'V') {
+        if (stream_scanf(s, "%d", &number) != 1 || (number != 1 && number != 2)) {
+            stream_close(s);
+            return parts;
+        }
+        *weights = 0;
+        char word[1024];
+        if (number == 2 && stream_scanf(s, "%d %1023s", weights, word) != 2) {
+            stream_close(s);
+            return parts;
+        }
+    } else {
+        stream_seek(s, 0);
+    }
+    for (;;) {
+        ScannedPart p;
+        if (!scan_part(s, *weights, p))
+            break;
+        parts.push_back(p);
+        if (*weights < 0)
+            break;
+    }
+    stream_close(s);
+    return parts;
+}
+
+// Parses text in memory and through the stream reader and compares every value bit for bit.
+void expect_same_both_ways(const std::string& text, const std::string& label)
+{
+    static int serial = 0;
+    const std::string path = test_env_make_folder("both_ways") + "/m" + std::to_string(serial++) + ".hv";
+    test_env_write_file(path, text);
+    int weights = 0;
+    const std::vector<ScannedPart> scanned = scan_file(path, &weights);
+    Model* m = model_parse("@both.hv", text.data(), text.size());
+    const Model* p = m;
+    for (const ScannedPart& s : scanned) {
+        ASSERT_NE(p, nullptr) << label;
+        const int W = weights > 0 ? weights : 0;
+        ASSERT_EQ(p->vertex_count, s.vertices) << label;
+        ASSERT_EQ(p->triangle_count, s.triangles) << label;
+        ASSERT_EQ(p->weight_count, W) << label;
+        if (weights >= 0) {
+            EXPECT_EQ(bits(p->shininess), bits(s.header[0])) << label;
+            EXPECT_EQ(bits(p->env_intensity), bits(s.header[0] == -1.0f ? s.header[1] : 1.0f)) << label;
+            for (int k = 0; k < 3; k++)
+                EXPECT_EQ(bits(p->specular[k]), bits(s.header[2 + k])) << label;
+        }
+        const size_t rest = W > 0 ? size_t(s.vertices) : 0;
+        for (size_t i = 0; i < size_t(s.vertices); i++) {
+            const float* v = s.numbers.data() + i * size_t(8 + W);
+            for (int k = 0; k < 3; k++) {
+                EXPECT_EQ(bits(p->positions[(rest + i) * 3 + size_t(k)]), bits(v[k])) << label << " vertex " << i;
+                EXPECT_EQ(bits(p->normals[(rest + i) * 3 + size_t(k)]), bits(v[3 + k])) << label << " vertex " << i;
+            }
+            EXPECT_EQ(bits(p->texcoords[i * 2]), bits(v[6])) << label << " vertex " << i;
+            EXPECT_EQ(bits(p->texcoords[i * 2 + 1]), bits(1.0f - v[7])) << label << " vertex " << i;
+            float sum = 0;
+            for (int k = 0; k < W; k++)
+                sum += v[8 + k];
+            for (int k = 0; k < W; k++)
+                EXPECT_EQ(bits(p->weights[i * size_t(W) + size_t(k)]), bits(sum != 0 ? v[8 + k] / sum : 1.0f / float(W)))
+                    << label << " vertex " << i;
+        }
+        EXPECT_EQ(std::vector<int>(p->triangles, p->triangles + s.triangles * 3), s.indices) << label;
+        p = p->next;
+    }
+    EXPECT_EQ(p, nullptr) << label << ": the in-memory reader found more parts";
+    model_free(m);
+}
+} // namespace
+
+TEST(ModelParse, MemoryReaderAgreesWithTheStreamReader)
+{
+    // The shared sample models and one bike's.
+    std::vector<SampleModelFile> files = sample_models_shared();
+    for (SampleModelFile& f : sample_models_bike(sample_model_bikes[0]))
+        files.push_back(f);
+    for (const SampleModelFile& f : files)
+        expect_same_both_ways(hv_text(f.model, f.model.bones ? "rider" : "bones"), f.name);
+
+    // Number forms a hand-written or foreign exporter's file may hold, each as the first
+    // coordinate of a one-triangle part, then a second part to show where the chain ends.
+    const char* const numbers[] = {
+        "1", "-1", "+2.5", "1.", ".5", "-.5", ".", "007", "1e3", "1E-3", "2.5e+2", "-0", "-0.0",
+        "0e5000", "0.0E9999", "-0e99999", "1e-50", "1e-45", "3.4028235e38", "3.4028236e38",
+        "1e39", "1e5000", "0.1", "0.30000001", "123456789012345678901234567890",
+        "0.00000000000000000000000000000000000000000001401298464324817",
+        "16777217", "1.5e", "1e+", "2e-x", "-", "+", "e5", "inf", "nan", "0x10", "1,5", "1..2",
+    };
+    for (const char* n : numbers) {
+        const std::string text = std::string("HV1\n16 1 1 1 1 3 1\n") + n +
+                                 " 0 0  0 0 1  0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n" +
+                                 triangle("8");
+        expect_same_both_ways(text, n);
+    }
+    // Separators and layout: tabs, carriage returns, form feeds, no final line feed, the
+    // plain form and a weighted file whose name word is long.
+    expect_same_both_ways("HV1\r\n16\t1 1 1 1 3 1\r\n0 0 0\v0 0 1 0 0\f1 0 0 0 0 1 1 0 0 1 0 0 0 1 0 1 0 1 2",
+                          "separators");
+    expect_same_both_ways("3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n2 1 0\n", "plain");
+    expect_same_both_ways("HV2 2 " + std::string(1500, 'w') + " 1 1 1 1 1 1 0\n1 2 3 0 0 1 0 0 0 0\n",
+                          "long word");
+    expect_same_both_ways("HV2\n2 bones\n32 1 1 1 1 3 1\n0 0 0 0 0 1 0 0 0 0\n1 0 0 0 0 1 1 0 3 1\n"
+                          "0 2 0 0 0 1 0 1 1e-40 3e-45\n0 1 2\n", "small weights");
 }
