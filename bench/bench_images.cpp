@@ -38,17 +38,24 @@ std::vector<uint8_t> picture(int side)
     return p;
 }
 
-double best_of(int runs, const auto& work)
+// Best time of each of two jobs over runs rounds, the jobs taking turns so that a change
+// in the machine's load falls on both alike.
+void best_of_alternating(int runs, const auto& first, const auto& second, double* best_first,
+                         double* best_second)
 {
-    double best = 1e30;
+    *best_first = *best_second = 1e30;
     for (int i = 0; i < runs; i++) {
-        const double t0 = now_ms();
-        work();
-        const double t = now_ms() - t0;
-        if (t < best)
-            best = t;
+        double t0 = now_ms();
+        first();
+        double t = now_ms() - t0;
+        if (t < *best_first)
+            *best_first = t;
+        t0 = now_ms();
+        second();
+        t = now_ms() - t0;
+        if (t < *best_second)
+            *best_second = t;
     }
-    return best;
 }
 } // namespace
 
@@ -66,14 +73,14 @@ int main()
         return 1;
 
     int failures = 0;
-    const double ours = best_of(7, [&] {
+    auto decode_ours = [&] {
         uint8_t* pixels = nullptr;
         int w = 0, h = 0, channels = 0;
         if (!png_io_read_mips(path.c_str(), &pixels, &w, &h, &channels) || w != side || channels != 4)
             failures++;
         free(pixels);
-    });
-    const double peer = best_of(7, [&] {
+    };
+    auto decode_peer = [&] {
         png_image image = {};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_file(&image, path.c_str())) {
@@ -85,7 +92,9 @@ int main()
         if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr))
             failures++;
         png_image_free(&image);
-    });
+    };
+    double ours = 0, peer = 0;
+    best_of_alternating(15, decode_ours, decode_peer, &ours, &peer);
     unlink(path.c_str());
     rmdir(folder);
     if (failures) {

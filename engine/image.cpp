@@ -124,6 +124,25 @@ int read_netpbm(const char* token, Stream* s, int channels, uint8_t** pixels, in
     return 1;
 }
 
+// floor(n / t) for n <= 255 * 1020 and 1 <= t <= 1020 as one multiply by m = ceil(2^32 / t).
+// It is exact there: with m * t = 2^32 + e, e < t, the error n * e / 2^32 stays below 1 / t
+// because n * e < 2^18 * 2^10. The alpha-weighted means divide three times per texel, and
+// a division costs several times a multiply.
+struct Reciprocals {
+    uint64_t m[1021];
+    constexpr Reciprocals() : m{}
+    {
+        for (uint64_t t = 1; t <= 1020; t++)
+            m[t] = ((uint64_t(1) << 32) + t - 1) / t;
+    }
+};
+constexpr Reciprocals RECIPROCALS;
+
+inline int divide_by_alpha_sum(int n, int t)
+{
+    return static_cast<int>((static_cast<uint64_t>(n) * RECIPROCALS.m[t]) >> 32);
+}
+
 void build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha)
 {
     while (width > 1 || height > 1) {
@@ -201,12 +220,15 @@ void image_reduce_level(uint8_t* pixels, int width, int height, int channels, in
             }
             for (int x = 0; x < nw; x++, a += 8, b += 8, out += 4) {
                 const int t = a[3] + a[7] + b[3] + b[7];
-                if (t == 0 || t == 1020) {
+                // Four equal alphas weigh alike: the weighted mean is then exactly the plain
+                // one, which covers both the transparent (t 0) and the opaque (t 1020) block.
+                if (a[3] == a[7] && a[3] == b[3] && a[3] == b[7]) {
                     for (int c = 0; c < 3; c++)
                         out[c] = static_cast<uint8_t>((a[c] + a[c + 4] + b[c] + b[c + 4]) >> 2);
                 } else {
                     for (int c = 0; c < 3; c++)
-                        out[c] = static_cast<uint8_t>((a[c] * a[3] + a[c + 4] * a[7] + b[c] * b[3] + b[c + 4] * b[7]) / t);
+                        out[c] = static_cast<uint8_t>(divide_by_alpha_sum(
+                            a[c] * a[3] + a[c + 4] * a[7] + b[c] * b[3] + b[c + 4] * b[7], t));
                 }
                 if (max_alpha) {
                     int top = a[3] > a[7] ? a[3] : a[7];

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,6 +114,34 @@ std::string write_png_fixture(const std::string& name, const PngFixture& f)
     return path;
 }
 
+// Lowers the address-space limit to what the process has plus 192 MiB, then reads each
+// file; the count of reads that succeeded (90 and up when the limit cannot be set).
+int reads_under_memory_limit(const std::string& png, const std::string& h7, const std::string& ppm,
+                             const std::string& pgm)
+{
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm || fscanf(statm, "%ld", &pages) != 1)
+        return 90;
+    fclose(statm);
+    const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t(192) << 20);
+    const rlimit limit = { room, room };
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return 91;
+    int succeeded = 0;
+    uint8_t* pixels = nullptr;
+    int w = 0, h = 0, channels = 0;
+    succeeded += png_io_read_mips(png.c_str(), &pixels, &w, &h, &channels);
+    succeeded += image_read_rgba(h7.c_str(), &pixels, &w, &h);
+    Stream* s = stream_open(ppm.c_str(), "rb");
+    succeeded += image_read_rgb(s, &pixels, &w, &h);
+    stream_close(s);
+    s = stream_open(pgm.c_str(), "rb");
+    succeeded += pgm_read(s, &pixels, &w, &h);
+    stream_close(s);
+    return succeeded;
+}
+
 } // namespace
 
 TEST(MipChain, BlockSizesAndLimits)
@@ -171,6 +203,54 @@ TEST(MipChain, ReductionTable)
         image_reduce_level(block.data(), c.w, c.h, c.channels, c.max_alpha);
         std::vector<uint8_t> got(block.begin() + c.in.size(), block.end());
         EXPECT_EQ(got, c.out) << c.what;
+    }
+}
+
+// The reduction divides by reciprocals and skips the weighting where the alphas agree; both
+// must give exactly the integer formula on every kind of block.
+TEST(MipChain, ReductionMatchesTheIntegerFormulaOnRandomBlocks)
+{
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) & 255);
+    };
+    const int W = 64, H = 64;
+    for (int regime = 0; regime < 4; regime++) {
+        std::vector<uint8_t> block(image_mip_bytes(W, H, 4));
+        for (int i = 0; i < W * H; i++) {
+            for (int c = 0; c < 3; c++)
+                block[i * 4 + c] = static_cast<uint8_t>(next());
+            const int a = next();
+            // Random alphas, then mostly opaque, rare small ones, and blocks of one alpha.
+            block[i * 4 + 3] = static_cast<uint8_t>(regime == 0 ? a : regime == 1 ? (a < 200 ? 255 : a)
+                                                    : regime == 2 ? a % 3 : (i / 2 % 2 ? 37 : 255));
+        }
+        for (int max_alpha = 0; max_alpha < 2; max_alpha++) {
+            std::vector<uint8_t> work = block;
+            image_reduce_level(work.data(), W, H, 4, max_alpha);
+            for (int y = 0; y < H / 2; y++)
+                for (int x = 0; x < W / 2; x++) {
+                    const uint8_t* q[4] = { &block[((2 * y) * W + 2 * x) * 4], &block[((2 * y) * W + 2 * x + 1) * 4],
+                                            &block[((2 * y + 1) * W + 2 * x) * 4], &block[((2 * y + 1) * W + 2 * x + 1) * 4] };
+                    int t = 0, top = 0;
+                    for (const uint8_t* p : q) {
+                        t += p[3];
+                        top = std::max<int>(top, p[3]);
+                    }
+                    const uint8_t* got = &work[(W * H + y * (W / 2) + x) * 4];
+                    for (int c = 0; c < 3; c++) {
+                        int sum = 0, weighted = 0;
+                        for (const uint8_t* p : q) {
+                            sum += p[c];
+                            weighted += p[c] * p[3];
+                        }
+                        const int want = t == 0 || t == 1020 ? sum >> 2 : weighted / t;
+                        ASSERT_EQ(got[c], want) << "regime " << regime << " at " << x << "," << y;
+                    }
+                    ASSERT_EQ(got[3], max_alpha ? top : t >> 2);
+                }
+        }
     }
 }
 
@@ -292,6 +372,28 @@ TEST(Netpbm, BadHeadersFail)
     EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 255, 127, 0 }));
     EXPECT_EQ(read_rgb_bytes("H6 1 0\n").ok, 0);
     EXPECT_EQ(read_rgb_bytes("H8 1 1\nabc").ok, 0);
+}
+
+// A header may ask for more memory than the machine gives: that read fails, and the program
+// goes on (a child process runs the reads under a tight address-space limit).
+TEST(ImageLimits, HeadersTooLargeForMemoryFailTheRead)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#else
+    // A PNG with only its signature and a 16384 x 16384 RGBA header.
+    std::string ihdr = bytes_of({ 'I', 'H', 'D', 'R', 0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0 });
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), static_cast<uInt>(ihdr.size()));
+    const std::string png = bytes_of({ 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13 }) + ihdr +
+                            bytes_of({ int(crc >> 24), int(crc >> 16 & 255), int(crc >> 8 & 255), int(crc & 255) });
+    const std::string png_path = write_fixture("huge.png", png);
+    const std::string ppm_path = write_fixture("huge.ppm", "P6 16384 16384 255\n");
+    const std::string pgm_path = write_fixture("huge.pgm", "P5 16384 16384 255\n");
+    const std::string h7_path = write_fixture("huge.h7", "H7 16384 16384\n");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(reads_under_memory_limit(png_path, h7_path, ppm_path, pgm_path)),
+                ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(Png, PaletteWithTransparencyGivesFourChannels)
