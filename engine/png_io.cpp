@@ -54,6 +54,9 @@ struct PngReader {
     png_structp png;
     png_infop info;
     png_infop end;
+    // Filled after the caller's setjmp, so volatile: a library error frees them.
+    void* volatile pixels;
+    png_bytepp volatile rows;
 };
 
 // Opens the stream, checks the signature and creates the read structures.
@@ -88,8 +91,44 @@ int reader_open(const char* name, PngReader* r)
 
 void reader_close(PngReader* r)
 {
+    free(r->rows);
+    r->rows = nullptr;
     png_destroy_read_struct(&r->png, &r->info, &r->end);
     stream_close(r->s);
+}
+
+// After a library error: the pixels go too.
+int reader_fail(PngReader* r)
+{
+    free(r->pixels);
+    r->pixels = nullptr;
+    reader_close(r);
+    return 0;
+}
+
+// The header, inside the caller's setjmp: sides outside 1..IMAGE_MAX_SIDE are a library error.
+void read_header(PngReader* r, int* width, int* height, int* bit_depth, int* color_type)
+{
+    png_read_info(r->png, r->info);
+    png_uint_32 w = 0, h = 0;
+    png_get_IHDR(r->png, r->info, &w, &h, bit_depth, color_type, nullptr, nullptr, nullptr);
+    if (w < 1 || h < 1 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE)
+        png_error(r->png, "image size out of range");
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+}
+
+// Reads every row (in file order) into pixels, rows stride bytes apart, then the end.
+void read_rows(PngReader* r, size_t stride, int height)
+{
+    r->rows = static_cast<png_bytepp>(malloc(sizeof(png_bytep) * height));
+    if (!r->pixels || !r->rows)
+        png_error(r->png, "out of memory for the image");
+    uint8_t* base = static_cast<uint8_t*>(r->pixels);
+    for (int y = 0; y < height; y++)
+        r->rows[y] = base + static_cast<size_t>(y) * stride;
+    png_read_image(r->png, r->rows);
+    png_read_end(r->png, r->end);
 }
 
 int text_has_max_alpha(png_structp png, png_infop info)
@@ -138,20 +177,10 @@ int png_io_read_mips(const char* name, uint8_t** pixels, int* width, int* height
     PngReader r;
     if (!reader_open(name, &r))
         return 0;
-    uint8_t* volatile block = nullptr;
-    png_bytepp volatile rows = nullptr;
-    if (setjmp(png_jmpbuf(r.png))) {
-        free(block);
-        free(rows);
-        reader_close(&r);
-        return 0;
-    }
-    png_read_info(r.png, r.info);
-    png_uint_32 w = 0, h = 0;
-    int bit_depth = 0, color_type = 0;
-    png_get_IHDR(r.png, r.info, &w, &h, &bit_depth, &color_type, nullptr, nullptr, nullptr);
-    if (w < 1 || h < 1 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE)
-        png_error(r.png, "image size out of range");
+    if (setjmp(png_jmpbuf(r.png)))
+        return reader_fail(&r);
+    int iw = 0, ih = 0, bit_depth = 0, color_type = 0;
+    read_header(&r, &iw, &ih, &bit_depth, &color_type);
     int n = 3;
     if (color_type & PNG_COLOR_MASK_ALPHA)
         n = 4;
@@ -169,23 +198,15 @@ int png_io_read_mips(const char* name, uint8_t** pixels, int* width, int* height
         png_set_gray_to_rgb(r.png);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
-    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
     if (png_get_rowbytes(r.png, r.info) != static_cast<size_t>(iw) * n)
         png_error(r.png, "unexpected row layout");
 
-    block = image_alloc_mips(iw, ih, n);
-    rows = static_cast<png_bytepp>(malloc(sizeof(png_bytep) * ih));
-    if (!block || !rows)
-        png_error(r.png, "out of memory for the image");
-    for (int y = 0; y < ih; y++)
-        rows[y] = block + static_cast<size_t>(y) * iw * n;
-    png_read_image(r.png, rows);
-    png_read_end(r.png, r.end);
+    r.pixels = image_alloc_mips(iw, ih, n);
+    read_rows(&r, static_cast<size_t>(iw) * n, ih);
     int max_alpha = text_has_max_alpha(r.png, r.info) || text_has_max_alpha(r.png, r.end);
-    free(rows);
+    uint8_t* result = static_cast<uint8_t*>(r.pixels);
     reader_close(&r);
 
-    uint8_t* result = block;
     if (n == 4) {
         if (max_alpha) {
             uint8_t* p = result;
@@ -214,20 +235,10 @@ int png_io_read_gray16(const char* name, uint16_t** samples, int* width, int* he
     PngReader r;
     if (!reader_open(name, &r))
         return 0;
-    uint16_t* volatile block = nullptr;
-    png_bytepp volatile rows = nullptr;
-    if (setjmp(png_jmpbuf(r.png))) {
-        free(block);
-        free(rows);
-        reader_close(&r);
-        return 0;
-    }
-    png_read_info(r.png, r.info);
-    png_uint_32 w = 0, h = 0;
-    int bit_depth = 0, color_type = 0;
-    png_get_IHDR(r.png, r.info, &w, &h, &bit_depth, &color_type, nullptr, nullptr, nullptr);
-    if (w < 1 || h < 1 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE)
-        png_error(r.png, "image size out of range");
+    if (setjmp(png_jmpbuf(r.png)))
+        return reader_fail(&r);
+    int iw = 0, ih = 0, bit_depth = 0, color_type = 0;
+    read_header(&r, &iw, &ih, &bit_depth, &color_type);
     if (color_type == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(r.png);
     if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8)
@@ -240,26 +251,17 @@ int png_io_read_gray16(const char* name, uint16_t** samples, int* width, int* he
         png_set_rgb_to_gray_fixed(r.png, 1, -1, -1);
     png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
-    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
     const int depth = png_get_bit_depth(r.png, r.info);
     if (png_get_channels(r.png, r.info) != 1 || (depth != 8 && depth != 16) ||
         png_get_rowbytes(r.png, r.info) != static_cast<size_t>(iw) * (depth / 8))
         png_error(r.png, "unexpected row layout");
 
-    const size_t count = static_cast<size_t>(iw) * ih;
-    block = static_cast<uint16_t*>(malloc(count * sizeof(uint16_t)));
-    rows = static_cast<png_bytepp>(malloc(sizeof(png_bytep) * ih));
-    if (!block || !rows)
-        png_error(r.png, "out of memory for the image");
     // Each row gets room for 16-bit samples; 8-bit rows are widened in place afterwards.
-    for (int y = 0; y < ih; y++)
-        rows[y] = reinterpret_cast<png_bytep>(block + static_cast<size_t>(y) * iw);
-    png_read_image(r.png, rows);
-    png_read_end(r.png, r.end);
-    free(rows);
+    r.pixels = malloc(static_cast<size_t>(iw) * ih * sizeof(uint16_t));
+    read_rows(&r, static_cast<size_t>(iw) * sizeof(uint16_t), ih);
+    uint16_t* result = static_cast<uint16_t*>(r.pixels);
     reader_close(&r);
 
-    uint16_t* result = block;
     if (depth == 8)
         for (int y = 0; y < ih; y++) {
             uint16_t* row = result + static_cast<size_t>(y) * iw;
