@@ -1,20 +1,18 @@
 #include "gl_context.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "platform/host/host_egl.h"
+#include "platform/host/host_gl.h"
+
 #define GL_GLEXT_PROTOTYPES 0
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
 bool tried = false;
 bool opened = false;
 std::string failure;
-EGLDisplay display = EGL_NO_DISPLAY;
-EGLContext context = EGL_NO_CONTEXT;
 
 PFNGLGENFRAMEBUFFERSPROC gen_framebuffers;
 PFNGLBINDFRAMEBUFFERPROC bind_framebuffer;
@@ -27,53 +25,14 @@ PFNGLFRAMEBUFFERRENDERBUFFERPROC framebuffer_renderbuffer;
 PFNGLCHECKFRAMEBUFFERSTATUSPROC check_framebuffer_status;
 GLuint target_fbo, target_color, target_depth;
 
-bool fail(const char* what)
-{
-    failure = what;
-    char code[32];
-    snprintf(code, sizeof code, " (EGL error 0x%x)", eglGetError());
-    failure += code;
-    return false;
-}
-
+// The context itself is the host layer's headless one, which the tools and benchmarks use
+// too; what the tests add is a framebuffer to draw into and read back.
 bool open_once()
 {
-    const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!client || !strstr(client, "EGL_MESA_platform_surfaceless"))
-        return fail("EGL lacks EGL_MESA_platform_surfaceless");
-    auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!get_platform_display)
-        return fail("no eglGetPlatformDisplayEXT");
-    display = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY)
-        return fail("no surfaceless display");
-    EGLint major = 0, minor = 0;
-    if (!eglInitialize(display, &major, &minor))
-        return fail("eglInitialize failed");
-    if (!eglBindAPI(EGL_OPENGL_API))
-        return fail("desktop OpenGL is not offered");
-    const EGLint config_attributes[] = {
-        EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-        EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-        EGL_NONE,
-    };
-    EGLConfig config = nullptr;
-    EGLint configs = 0;
-    // The surfaceless platform may offer no config at all; a context without one is fine
-    // when EGL_KHR_no_config_context is there.
-    if (!eglChooseConfig(display, config_attributes, &config, 1, &configs) || configs < 1)
-        config = nullptr;
-    const EGLint context_attributes[] = {
-        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-        EGL_NONE,
-    };
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
-    if (context == EGL_NO_CONTEXT)
-        return fail("eglCreateContext failed");
-    if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
-        return fail("eglMakeCurrent failed");
-
+    if (!host_egl_open_headless()) {
+        failure = host_egl_error();
+        return false;
+    }
     gen_framebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(gl_context_proc("glGenFramebuffers"));
     bind_framebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(gl_context_proc("glBindFramebuffer"));
     delete_framebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(gl_context_proc("glDeleteFramebuffers"));
@@ -85,8 +44,10 @@ bool open_once()
     check_framebuffer_status = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(gl_context_proc("glCheckFramebufferStatus"));
     // A context without a surface draws nowhere until it has a framebuffer: give it a
     // small one at once so that every test starts with a valid target.
-    if (!gl_context_target(64, 64))
-        return fail("no framebuffer objects");
+    if (!gl_context_target(64, 64)) {
+        failure = "no framebuffer objects";
+        return false;
+    }
     return true;
 }
 } // namespace
@@ -104,7 +65,7 @@ const char* gl_context_error() { return failure.c_str(); }
 
 void* gl_context_proc(const char* name)
 {
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
+    return host_gl_proc(name);
 }
 
 bool gl_context_target(int width, int height)
