@@ -58,28 +58,22 @@ void Canvas::paint(float x0, float y0, float x1, float y1, Rgba colour,
         }
 }
 
-std::vector<uint8_t> Canvas::rgba8() const
+namespace {
+// Channels 0..channels-1 of every pixel as bytes, rounded to nearest.
+std::vector<uint8_t> canvas_bytes(const std::vector<Rgba>& px, int channels)
 {
-    std::vector<uint8_t> out(px.size() * 4);
+    std::vector<uint8_t> out(px.size() * channels);
     for (size_t i = 0; i < px.size(); i++) {
-        out[i * 4 + 0] = static_cast<uint8_t>(std::lround(clamp01(px[i].r) * 255.0f));
-        out[i * 4 + 1] = static_cast<uint8_t>(std::lround(clamp01(px[i].g) * 255.0f));
-        out[i * 4 + 2] = static_cast<uint8_t>(std::lround(clamp01(px[i].b) * 255.0f));
-        out[i * 4 + 3] = static_cast<uint8_t>(std::lround(clamp01(px[i].a) * 255.0f));
+        const float v[4] = { px[i].r, px[i].g, px[i].b, px[i].a };
+        for (int c = 0; c < channels; c++)
+            out[i * channels + c] = static_cast<uint8_t>(std::lround(clamp01(v[c]) * 255.0f));
     }
     return out;
 }
+} // namespace
 
-std::vector<uint8_t> Canvas::rgb8() const
-{
-    std::vector<uint8_t> out(px.size() * 3);
-    for (size_t i = 0; i < px.size(); i++) {
-        out[i * 3 + 0] = static_cast<uint8_t>(std::lround(clamp01(px[i].r) * 255.0f));
-        out[i * 3 + 1] = static_cast<uint8_t>(std::lround(clamp01(px[i].g) * 255.0f));
-        out[i * 3 + 2] = static_cast<uint8_t>(std::lround(clamp01(px[i].b) * 255.0f));
-    }
-    return out;
-}
+std::vector<uint8_t> Canvas::rgba8() const { return canvas_bytes(px, 4); }
+std::vector<uint8_t> Canvas::rgb8() const { return canvas_bytes(px, 3); }
 
 uint32_t noise_hash(uint32_t a, uint32_t b, uint32_t c)
 {
