@@ -37,7 +37,7 @@ void record_fan(void* user, const float* positions, const float* texcoords, int 
         }
     }
     for (int i = 1; i + 1 < count; ++i)
-        r->triangles.push_back({ { gx[0], gx[i], gx[i + 1] }, { gz[0], gz[i], gz[i + 1] } });
+        r->triangles.push_back({ { gx[0], gx[i], gx[i + 1] }, { gz[0], gz[i], gz[i + 1] }, r->fans - 1 });
 }
 
 void record_bind(void* user, unsigned, int)

@@ -11,8 +11,9 @@
 // start state (wanted 1, done 0) with the given error factor. terrain_free frees them.
 void terrain_render_fixture_prepare(Terrain* t, float lod_factor);
 
-// One recorded triangle: grid points (x, z) of its three corners, in fan order.
-struct RecordedTriangle { int x[3], z[3]; };
+// One recorded triangle: grid points (x, z) of its three corners, in fan order, and the
+// number of its fan in draw order.
+struct RecordedTriangle { int x[3], z[3]; int fan; };
 
 struct MeshRecorder {
     const Terrain* terrain = nullptr;

@@ -207,6 +207,47 @@ Conformity check_tiling(const std::vector<RecordedTriangle>& tris, int cells)
     return c;
 }
 
+// Painter's order on a height field: two ground points can cover each other on the screen
+// only along one horizontal ray from the eye, so along every such ray the fans must come in
+// draw order from far to near. Returns the number of rays where a nearer fan came first.
+int rays_out_of_order(const std::vector<RecordedTriangle>& tris, int cells, float eye_x, float eye_z)
+{
+    // The fan that owns a sample point off every edge in each cell: (x + 0.3, z + 0.6).
+    std::vector<int> owner((size_t)cells * cells, -1);
+    for (const RecordedTriangle& tr : tris) {
+        const int x0 = std::min({ tr.x[0], tr.x[1], tr.x[2] }), x1 = std::max({ tr.x[0], tr.x[1], tr.x[2] });
+        const int z0 = std::min({ tr.z[0], tr.z[1], tr.z[2] }), z1 = std::max({ tr.z[0], tr.z[1], tr.z[2] });
+        for (int z = z0; z < z1; ++z)
+            for (int x = x0; x < x1; ++x) {
+                const double px = x + 0.3, pz = z + 0.6;
+                double side[3];
+                for (int k = 0; k < 3; ++k) {
+                    const int j = (k + 1) % 3;
+                    side[k] = (tr.x[j] - tr.x[k]) * (pz - tr.z[k]) - (tr.z[j] - tr.z[k]) * (px - tr.x[k]);
+                }
+                if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0))
+                    owner[(size_t)z * cells + x] = tr.fan;
+            }
+    }
+    int bad = 0;
+    for (int ray = 0; ray < 64; ++ray) {
+        const double a = ray * 2.0 * M_PI / 64.0 + 0.01, dx = std::cos(a), dz = std::sin(a);
+        int last = 1 << 30;
+        for (double d = 0.0; d < 2.0 * cells; d += 0.25) {
+            const int x = (int)std::floor(eye_x + dx * d), z = (int)std::floor(eye_z + dz * d);
+            if (x < 0 || z < 0 || x >= cells || z >= cells)
+                continue;
+            const int fan = owner[(size_t)z * cells + x];
+            if (fan > last) {
+                ++bad;
+                break;
+            }
+            last = fan;
+        }
+    }
+    return bad;
+}
+
 // The masks of children split, in the draw's own nearest-first order, over every node the
 // draw visits.
 void collect_masks(const Terrain& t, int d, int a, int b, std::set<int>* masks)
@@ -258,6 +299,8 @@ TEST_F(TerrainMesh, MeshTilesTheGroundWithoutCracksForRandomGroundsAndCameras)
                 EXPECT_EQ(c.reversed == 0 || c.reversed == (int)rec.triangles.size(), true) << "one winding";
                 EXPECT_EQ(c.area2, 2LL * cells * cells);
                 EXPECT_EQ(c.bad_edges, 0);
+                EXPECT_EQ(rays_out_of_order(rec.triangles, cells, t.camera_position[0] / t.spacing,
+                                            t.camera_position[2] / t.spacing), 0) << "back to front";
                 EXPECT_EQ(t.ground_polygon_count, (int)(rec.triangles.size() + rec.fans));
                 for (float tc : rec.texcoords)
                     ASSERT_TRUE(tc >= 0.0f && tc <= 1.0f) << tc;
