@@ -194,7 +194,7 @@ int talc_device_code_base(TalcWindow* w, const char* name)
             taken = d->code_base == candidate;
         if (!taken)
             return candidate;
-        candidate = (candidate + 0x10000) & 0x7FFF0000;
+        candidate = int((unsigned(candidate) + 0x10000u) & 0x7FFF0000u); // past the top: 0
     }
     return 0;
 }

@@ -220,6 +220,20 @@ TEST_F(Devices, RollCallNamesJoysticksAndListsTheirAbsoluteAxes)
               std::string::npos);
 }
 
+TEST(DeviceCodeBase, ATakenTopBaseWrapsPastZeroToTheFirst)
+{
+    // "U?U@U" sums to 0x7FFF: its base is the highest there is.
+    TalcWindow* w = talc_window_record_new("bases", 0, 0, 0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(talc_device_code_base(w, "U?U@U"), 0x7FFF0000);
+    TalcDevice top = {};
+    top.code_base = 0x7FFF0000;
+    w->devices = &top;
+    EXPECT_EQ(talc_device_code_base(w, "U?U@U"), 0x10000); // 0 is never a base
+    w->devices = nullptr;
+    talc_window_record_free(w);
+}
+
 TEST_F(Devices, TwoDevicesOfOneNameGetASuffixAndTheirOwnCodeBase)
 {
     ASSERT_EQ(talc_device_setup(w, pad1, "Game pad", "Gamepad"), 1);
