@@ -17,30 +17,33 @@ namespace {
 const int PNG_SIGNATURE_BYTES = 8;
 const int MAX_CHUNK_READ = 1 << 30;
 
-void read_callback(png_structp png, png_bytep data, size_t length)
+// Moves length bytes through a stream operation, in pieces an int can count; a piece that
+// comes up short is a library error.
+template <typename Op>
+void transfer(png_structp png, png_bytep data, size_t length, Op op, const char* failure)
 {
     Stream* s = static_cast<Stream*>(png_get_io_ptr(png));
     while (length > 0) {
         int want = length < static_cast<size_t>(MAX_CHUNK_READ) ? static_cast<int>(length) : MAX_CHUNK_READ;
-        // A cut-short file must stop the decoder here: the library would otherwise carry
-        // on with whatever the buffer held.
-        if (stream_read(s, data, want) != want)
-            png_error(png, "unexpected end of the PNG data");
+        if (op(s, data, want) != want)
+            png_error(png, failure);
         data += want;
         length -= static_cast<size_t>(want);
     }
 }
 
+// A cut-short file must stop the decoder here: the library would otherwise carry on with
+// whatever the buffer held.
+void read_callback(png_structp png, png_bytep data, size_t length)
+{
+    transfer(png, data, length, [](Stream* s, png_bytep d, int n) { return stream_read(s, d, n); },
+             "unexpected end of the PNG data");
+}
+
 void write_callback(png_structp png, png_bytep data, size_t length)
 {
-    Stream* s = static_cast<Stream*>(png_get_io_ptr(png));
-    while (length > 0) {
-        int want = length < static_cast<size_t>(MAX_CHUNK_READ) ? static_cast<int>(length) : MAX_CHUNK_READ;
-        if (stream_write(s, data, want) != want)
-            png_error(png, "write failed");
-        data += want;
-        length -= static_cast<size_t>(want);
-    }
+    transfer(png, data, length, [](Stream* s, png_bytep d, int n) { return stream_write(s, d, n); },
+             "write failed");
 }
 
 void flush_callback(png_structp png)
