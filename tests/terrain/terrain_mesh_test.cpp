@@ -210,34 +210,44 @@ Conformity check_tiling(const std::vector<RecordedTriangle>& tris, int cells)
 // Painter's order on a height field: two ground points can cover each other on the screen
 // only along one horizontal ray from the eye, so along every such ray the fans must come in
 // draw order from far to near. Returns the number of rays where a nearer fan came first.
-int rays_out_of_order(const std::vector<RecordedTriangle>& tris, int cells, float eye_x, float eye_z)
+int rays_out_of_order(const std::vector<RecordedTriangle>& tris, int cells, double eye_x, double eye_z)
 {
-    // The fan that owns a sample point off every edge in each cell: (x + 0.3, z + 0.6).
-    std::vector<int> owner((size_t)cells * cells, -1);
-    for (const RecordedTriangle& tr : tris) {
+    // The triangles whose bounding box meets each cell.
+    std::vector<std::vector<int>> near((size_t)cells * cells);
+    for (size_t i = 0; i < tris.size(); ++i) {
+        const RecordedTriangle& tr = tris[i];
         const int x0 = std::min({ tr.x[0], tr.x[1], tr.x[2] }), x1 = std::max({ tr.x[0], tr.x[1], tr.x[2] });
         const int z0 = std::min({ tr.z[0], tr.z[1], tr.z[2] }), z1 = std::max({ tr.z[0], tr.z[1], tr.z[2] });
         for (int z = z0; z < z1; ++z)
-            for (int x = x0; x < x1; ++x) {
-                const double px = x + 0.3, pz = z + 0.6;
-                double side[3];
-                for (int k = 0; k < 3; ++k) {
-                    const int j = (k + 1) % 3;
-                    side[k] = (tr.x[j] - tr.x[k]) * (pz - tr.z[k]) - (tr.z[j] - tr.z[k]) * (px - tr.x[k]);
-                }
-                if ((side[0] > 0 && side[1] > 0 && side[2] > 0) || (side[0] < 0 && side[1] < 0 && side[2] < 0))
-                    owner[(size_t)z * cells + x] = tr.fan;
-            }
+            for (int x = x0; x < x1; ++x)
+                near[(size_t)z * cells + x].push_back((int)i);
     }
+    // The fan of the triangle holding the point strictly inside; -1 on an edge.
+    auto fan_at = [&](double px, double pz) {
+        for (int i : near[(size_t)std::floor(pz) * cells + (size_t)std::floor(px)]) {
+            const RecordedTriangle& tr = tris[(size_t)i];
+            double side[3];
+            for (int k = 0; k < 3; ++k) {
+                const int j = (k + 1) % 3;
+                side[k] = (tr.x[j] - tr.x[k]) * (pz - tr.z[k]) - (tr.z[j] - tr.z[k]) * (px - tr.x[k]);
+            }
+            if ((side[0] > 1e-9 && side[1] > 1e-9 && side[2] > 1e-9) ||
+                (side[0] < -1e-9 && side[1] < -1e-9 && side[2] < -1e-9))
+                return tr.fan;
+        }
+        return -1;
+    };
     int bad = 0;
     for (int ray = 0; ray < 64; ++ray) {
         const double a = ray * 2.0 * M_PI / 64.0 + 0.01, dx = std::cos(a), dz = std::sin(a);
         int last = 1 << 30;
         for (double d = 0.0; d < 2.0 * cells; d += 0.25) {
-            const int x = (int)std::floor(eye_x + dx * d), z = (int)std::floor(eye_z + dz * d);
-            if (x < 0 || z < 0 || x >= cells || z >= cells)
+            const double px = eye_x + dx * d, pz = eye_z + dz * d;
+            if (px <= 0.0 || pz <= 0.0 || px >= cells || pz >= cells)
                 continue;
-            const int fan = owner[(size_t)z * cells + x];
+            const int fan = fan_at(px, pz);
+            if (fan < 0)
+                continue;
             if (fan > last) {
                 ++bad;
                 break;
