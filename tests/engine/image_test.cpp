@@ -379,8 +379,12 @@ TEST(Netpbm, BadHeadersFail)
 TEST(ImageLimits, HeadersTooLargeForMemoryFailTheRead)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+    const bool sanitized = true;
 #else
+    const bool sanitized = false;
+#endif
+    if (sanitized)
+        GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
     // A PNG with only its signature and a 16384 x 16384 RGBA header.
     std::string ihdr = bytes_of({ 'I', 'H', 'D', 'R', 0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0 });
     const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), static_cast<uInt>(ihdr.size()));
@@ -393,7 +397,6 @@ TEST(ImageLimits, HeadersTooLargeForMemoryFailTheRead)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(_exit(reads_under_memory_limit(png_path, h7_path, ppm_path, pgm_path)),
                 ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 TEST(Png, PaletteWithTransparencyGivesFourChannels)
