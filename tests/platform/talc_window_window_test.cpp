@@ -50,6 +50,19 @@ TalcFrame* wait_for_frame(TalcWindow* w, int timeout_ms = 3000)
     return nullptr;
 }
 
+// A window that has drawn its first frame, or null (then nothing is left open).
+TalcWindow* open_drawn_window(int width, int height)
+{
+    TalcWindow* w = open_window(width, height);
+    if (w && !wait_for_frame(w)) {
+        talc_window_close(w);
+        return nullptr;
+    }
+    if (w)
+        talc_frame_end(w);
+    return w;
+}
+
 // Pumps until n events have come or the time is up.
 std::vector<Seen> collect(TalcWindow* w, size_t n, int timeout_ms = 3000)
 {
@@ -140,10 +153,8 @@ TEST(Window, ZeroSizeOpensAtTheDesktopSize)
 
 TEST(Window, HiddenGivesNoFrameAndShownBringsFramesBack)
 {
-    TalcWindow* w = open_window(200, 100);
+    TalcWindow* w = open_drawn_window(200, 100);
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(wait_for_frame(w), nullptr);
-    talc_frame_end(w);
     host_window_show(talc_window_handle(w), HOST_SHOW_HIDE);
     EXPECT_EQ(talc_frame_begin(w), nullptr);
     EXPECT_EQ(talc_frame_begin(w), nullptr);
@@ -157,10 +168,8 @@ TEST(Window, HiddenGivesNoFrameAndShownBringsFramesBack)
 
 TEST(Window, ModeRequestShowsInTheNextFrame)
 {
-    TalcWindow* w = open_window(320, 240);
+    TalcWindow* w = open_drawn_window(320, 240);
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(wait_for_frame(w), nullptr);
-    talc_frame_end(w);
     EXPECT_EQ(talc_window_request_mode(w, 400, 300, 32), 1);
     TalcFrame* f = wait_for_frame(w);
     ASSERT_NE(f, nullptr);
@@ -174,10 +183,8 @@ TEST(Window, FullScreenRequestCoversTheChosenModeAndWindowedComesBack)
 {
     const TalcDisplayMode* modes = talc_display_modes();
     ASSERT_NE(modes, nullptr);
-    TalcWindow* w = open_window(320, 240);
+    TalcWindow* w = open_drawn_window(320, 240);
     ASSERT_NE(w, nullptr);
-    ASSERT_NE(wait_for_frame(w), nullptr);
-    talc_frame_end(w);
     // The smallest listed mode that holds 300 x 200; this server lists only its own.
     int want_w = 0, want_h = 0;
     for (const TalcDisplayMode* m = modes; m->width; m++)
@@ -268,10 +275,8 @@ protected:
     {
         if (!x_input_available())
             GTEST_SKIP() << "needs xdotool and an X server";
-        w = open_window(320, 240);
+        w = open_drawn_window(320, 240);
         ASSERT_NE(w, nullptr);
-        ASSERT_NE(wait_for_frame(w), nullptr);
-        talc_frame_end(w);
         ASSERT_TRUE(x_input_xdotool({ "windowfocus", "--sync", window_id(w) }));
         drain(w);
     }
