@@ -69,6 +69,7 @@ struct PngFixture {
     std::vector<png_color> palette;
     std::vector<png_byte> transparency;
     const char* text = nullptr;
+    int interlace = PNG_INTERLACE_NONE;
 };
 
 PngFixture png_fixture(int width, int height, int bit_depth, int color_type, std::vector<uint8_t> data)
@@ -91,7 +92,7 @@ std::string write_png_fixture(const std::string& name, const PngFixture& f)
         return path;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, f.width, f.height, f.bit_depth, f.color_type, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, f.width, f.height, f.bit_depth, f.color_type, f.interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!f.palette.empty())
         png_set_PLTE(png, info, f.palette.data(), static_cast<int>(f.palette.size()));
@@ -106,8 +107,10 @@ std::string write_png_fixture(const std::string& name, const PngFixture& f)
     }
     png_write_info(png, info);
     size_t stride = f.data.size() / f.height;
-    for (int y = 0; y < f.height; y++)
-        png_write_row(png, f.data.data() + y * stride);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; pass++)
+        for (int y = 0; y < f.height; y++)
+            png_write_row(png, f.data.data() + y * stride);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     fclose(file);
@@ -514,6 +517,28 @@ TEST(Png, MaxAlphaTextAndWideningToRgba)
     EXPECT_EQ(pixels[3], 255);
     free(pixels);
     EXPECT_EQ(image_read_rgba(write_fixture("ppm", "P6 1 1 255\nabc").c_str(), &pixels, &w, &h), 0);
+}
+
+TEST(Png, InterlacedImageReadsLikeThePlainOne)
+{
+    std::vector<uint8_t> data(13 * 7 * 4);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = static_cast<uint8_t>(i * 37 + 11);
+    PngFixture f = png_fixture(13, 7, 8, PNG_COLOR_TYPE_RGB_ALPHA, data);
+    f.interlace = PNG_INTERLACE_ADAM7;
+    uint8_t* pixels = nullptr;
+    int w = 0, h = 0, channels = 0;
+    ASSERT_EQ(png_io_read_mips(write_png_fixture("adam7.png", f).c_str(), &pixels, &w, &h, &channels), 1);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + data.size()), data);
+    free(pixels);
+
+    PngFixture gray = png_fixture(5, 3, 16, PNG_COLOR_TYPE_GRAY, std::vector<uint8_t>(data.begin(), data.begin() + 30));
+    gray.interlace = PNG_INTERLACE_ADAM7;
+    uint16_t* samples = nullptr;
+    ASSERT_EQ(png_io_read_gray16(write_png_fixture("adam7-16.png", gray).c_str(), &samples, &w, &h), 1);
+    for (int i = 0; i < 15; i++)
+        EXPECT_EQ(samples[i], data[2 * i] << 8 | data[2 * i + 1]) << i;
+    free(samples);
 }
 
 TEST(Png, TruncatedAndForeignFilesFail)
