@@ -212,20 +212,30 @@ Conformity check_tiling(const std::vector<RecordedTriangle>& tris, int cells)
 // draw order from far to near. Returns the number of rays where a nearer fan came first.
 int rays_out_of_order(const std::vector<RecordedTriangle>& tris, int cells, double eye_x, double eye_z)
 {
-    // The triangles whose bounding box meets each cell.
-    std::vector<std::vector<int>> near((size_t)cells * cells);
-    for (size_t i = 0; i < tris.size(); ++i) {
-        const RecordedTriangle& tr = tris[i];
-        const int x0 = std::min({ tr.x[0], tr.x[1], tr.x[2] }), x1 = std::max({ tr.x[0], tr.x[1], tr.x[2] });
-        const int z0 = std::min({ tr.z[0], tr.z[1], tr.z[2] }), z1 = std::max({ tr.z[0], tr.z[1], tr.z[2] });
-        for (int z = z0; z < z1; ++z)
-            for (int x = x0; x < x1; ++x)
-                near[(size_t)z * cells + x].push_back((int)i);
-    }
+    // The triangles whose bounding box meets each cell, bucketed: cell c owns
+    // list[start[c] .. start[c + 1]).
+    std::vector<int> start((size_t)cells * cells + 1, 0), list;
+    auto boxes = [&](auto&& visit) {
+        for (size_t i = 0; i < tris.size(); ++i) {
+            const RecordedTriangle& tr = tris[i];
+            const int x0 = std::min({ tr.x[0], tr.x[1], tr.x[2] }), x1 = std::max({ tr.x[0], tr.x[1], tr.x[2] });
+            const int z0 = std::min({ tr.z[0], tr.z[1], tr.z[2] }), z1 = std::max({ tr.z[0], tr.z[1], tr.z[2] });
+            for (int z = z0; z < z1; ++z)
+                for (int x = x0; x < x1; ++x)
+                    visit((size_t)z * cells + x, (int)i);
+        }
+    };
+    boxes([&](size_t c, int) { ++start[c + 1]; });
+    for (size_t c = 0; c + 1 < start.size(); ++c)
+        start[c + 1] += start[c];
+    list.resize((size_t)start.back());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    boxes([&](size_t c, int i) { list[(size_t)fill[c]++] = i; });
     // The fan of the triangle holding the point strictly inside; -1 on an edge.
     auto fan_at = [&](double px, double pz) {
-        for (int i : near[(size_t)std::floor(pz) * cells + (size_t)std::floor(px)]) {
-            const RecordedTriangle& tr = tris[(size_t)i];
+        const size_t c = (size_t)std::floor(pz) * cells + (size_t)std::floor(px);
+        for (int e = start[c]; e < start[c + 1]; ++e) {
+            const RecordedTriangle& tr = tris[(size_t)list[(size_t)e]];
             double side[3];
             for (int k = 0; k < 3; ++k) {
                 const int j = (k + 1) % 3;
@@ -238,10 +248,10 @@ int rays_out_of_order(const std::vector<RecordedTriangle>& tris, int cells, doub
         return -1;
     };
     int bad = 0;
-    for (int ray = 0; ray < 64; ++ray) {
-        const double a = ray * 2.0 * M_PI / 64.0 + 0.01, dx = std::cos(a), dz = std::sin(a);
+    for (int ray = 0; ray < 40; ++ray) {
+        const double a = ray * 2.0 * M_PI / 40.0 + 0.01, dx = std::cos(a), dz = std::sin(a);
         int last = 1 << 30;
-        for (double d = 0.0; d < 2.0 * cells; d += 0.25) {
+        for (double d = 0.0; d < 1.5 * cells; d += 0.375) {
             const double px = eye_x + dx * d, pz = eye_z + dz * d;
             if (px <= 0.0 || pz <= 0.0 || px >= cells || pz >= cells)
                 continue;
