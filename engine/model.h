@@ -11,6 +11,7 @@ enum {
     MODEL_MAX_VERTICES = 1 << 21,       // per part
     MODEL_MAX_TRIANGLES = 1 << 22,      // per part
     MODEL_MAX_FILE_BYTES = 256 << 20,   // a larger file is refused unread
+    MODEL_BLENDED_VERTEX = 1 << 16,     // skin_bones: the vertex blends several bones
 };
 
 // One material part. The first part of a chain stands for the whole model.
@@ -34,6 +35,10 @@ struct Model {
     float* texcoords;      // 2 per vertex; v is stored as 1 - v
     float* weights;        // W per vertex, summing to 1; null when rigid
     int* triangles;        // 3 per triangle, each in 0..V-1
+    // Weighted parts, per vertex, derived from weights by the reader: the bone whose weight
+    // is 1 (the vertex follows it alone), or MODEL_BLENDED_VERTEX plus the mask of the
+    // bones with a positive weight (bit b for bone b). Null when rigid.
+    unsigned* skin_bones;
     float lod_distance;    // first part of a variant: feet from which it is drawn
     Model* lod_next;       // first part: the next variant, by increasing distance
 };

@@ -9,6 +9,7 @@
 #include "engine/string_util.h"
 #include "engine/talc_base.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -125,7 +126,8 @@ Model* allocate_part(int vertices, int triangles, int weights)
 {
     size_t entries = size_t(vertices) * (weights > 0 ? 2 : 1);
     size_t floats = entries * 9 + size_t(vertices) * (2 + size_t(weights));
-    size_t bytes = align4(sizeof(Model)) + floats * sizeof(float) + size_t(triangles) * 3 * sizeof(int);
+    size_t bytes = align4(sizeof(Model)) + floats * sizeof(float) + size_t(triangles) * 3 * sizeof(int)
+        + (weights > 0 ? size_t(vertices) * sizeof(unsigned) : 0);
     char* block = static_cast<char*>(mem_alloc_or_die(bytes));
     Model* m = reinterpret_cast<Model*>(block);
     memset(m, 0, sizeof(Model));
@@ -141,6 +143,7 @@ Model* allocate_part(int vertices, int triangles, int weights)
     m->weights = weights > 0 ? f : nullptr;
     f += size_t(vertices) * size_t(weights);
     m->triangles = reinterpret_cast<int*>(f);
+    m->skin_bones = weights > 0 ? reinterpret_cast<unsigned*>(m->triangles + size_t(triangles) * 3) : nullptr;
     m->vertex_count = vertices;
     m->triangle_count = triangles;
     m->weight_count = weights;
@@ -211,6 +214,12 @@ Model* read_part(Text& t, const PartHeader& h, int weights, const char* name, in
             }
             for (int k = 0; k < weights; k++)
                 w[k] = sum != 0 ? w[k] / sum : 1.0f / float(weights);
+            unsigned mask = 0;
+            for (int k = weights - 1; k >= 0; k--)
+                if (w[k] > 0)
+                    mask |= 1u << k;
+            const int first = mask ? std::countr_zero(mask) : 0;
+            m->skin_bones[i] = mask && w[first] == 1.0f ? unsigned(first) : MODEL_BLENDED_VERTEX | mask;
         }
     }
     for (int i = 0; i < h.triangles; i++)
@@ -367,6 +376,7 @@ namespace {
 // Four floats in one register (GCC and Clang vectors); the fourth lane is unused. The
 // operations are the same single-precision ones in the same order as scalar code.
 typedef float Float4 __attribute__((vector_size(16)));
+typedef int Int4 __attribute__((vector_size(16)));
 
 inline Float4 load3(const float* p) { return Float4 { p[0], p[1], p[2], 0 }; }
 
@@ -377,12 +387,24 @@ inline void store3(float* p, Float4 v)
     p[2] = v[2];
 }
 
-inline Float4 unit3(Float4 v)
+// Writes the fourth lane too, into the next entry's first float: only for an entry that
+// is followed by one written after it.
+inline void store3_over(float* p, Float4 v) { memcpy(p, &v, sizeof v); }
+
+// Scales a and b to unit length, each length summed x, y, z as scalar code would; a
+// vector whose length is not positive stays as it is.
+inline void unit3_pair(Float4& a, Float4& b)
 {
-    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0)
-        v *= 1.0f / len;
-    return v;
+    const Float4 aa = a * a, bb = b * b;
+    const Float4 low = __builtin_shuffle(aa, bb, Int4 { 0, 4, 1, 5 });  // ax ay, bx by
+    const Float4 high = __builtin_shuffle(aa, bb, Int4 { 2, 6, 2, 6 }); // az, bz
+    const Float4 sums = low + __builtin_shuffle(low, Int4 { 2, 3, 2, 3 }) + high;
+    const float la = std::sqrt(sums[0]), lb = std::sqrt(sums[1]);
+    const Float4 inverse = Float4 { 1, 1, 1, 1 } / Float4 { la, lb, 1, 1 };
+    if (la > 0)
+        a *= inverse[0];
+    if (lb > 0)
+        b *= inverse[1];
 }
 } // namespace
 
@@ -417,23 +439,22 @@ void model_skin_part(Model* part, const float* bone_rest, const float* bone_posi
     const float* __restrict rest_p = part->positions + V * 3;
     const float* __restrict rest_n = part->normals + V * 3;
     const float* __restrict rest_t = part->tangents + V * 3;
+    const unsigned* bones = part->skin_bones;
     for (size_t i = 0; i < V; i++) {
-        const float* w = part->weights + i * size_t(W);
         Float4 a0, a1, a2, a3;
-        int b = 0;
-        while (b < W && !(w[b] > 0))
-            b++;
-        if (b < W && w[b] == 1.0f) {
-            a0 = maps[b][0];
-            a1 = maps[b][1];
-            a2 = maps[b][2];
-            a3 = maps[b][3];
+        if (bones[i] < unsigned(MODEL_BLENDED_VERTEX)) {
+            const Float4* map = maps[bones[i]];
+            a0 = map[0];
+            a1 = map[1];
+            a2 = map[2];
+            a3 = map[3];
         } else {
+            // The bones with a positive weight, in increasing order.
+            const float* w = part->weights + i * size_t(W);
             a0 = a1 = a2 = a3 = Float4 { 0, 0, 0, 0 };
-            for (; b < W; b++) {
+            for (unsigned mask = bones[i] & (unsigned(MODEL_BLENDED_VERTEX) - 1); mask; mask &= mask - 1) {
+                const int b = std::countr_zero(mask);
                 const float wb = w[b];
-                if (!(wb > 0))
-                    continue;
                 a0 += wb * maps[b][0];
                 a1 += wb * maps[b][1];
                 a2 += wb * maps[b][2];
@@ -443,9 +464,19 @@ void model_skin_part(Model* part, const float* bone_rest, const float* bone_posi
         const float* r = rest_p + i * 3;
         const float* n = rest_n + i * 3;
         const float* t = rest_t + i * 3;
-        store3(out_p + i * 3, a0 * r[0] + a1 * r[1] + a2 * r[2] + a3);
-        store3(out_n + i * 3, unit3(a0 * n[0] + a1 * n[1] + a2 * n[2]));
-        store3(out_t + i * 3, unit3(a0 * t[0] + a1 * t[1] + a2 * t[2]));
+        const Float4 p = a0 * r[0] + a1 * r[1] + a2 * r[2] + a3;
+        Float4 normal = a0 * n[0] + a1 * n[1] + a2 * n[2];
+        Float4 tangent = a0 * t[0] + a1 * t[1] + a2 * t[2];
+        unit3_pair(normal, tangent);
+        if (i + 1 < V) {
+            store3_over(out_p + i * 3, p);
+            store3_over(out_n + i * 3, normal);
+            store3_over(out_t + i * 3, tangent);
+        } else {
+            store3(out_p + i * 3, p);
+            store3(out_n + i * 3, normal);
+            store3(out_t + i * 3, tangent);
+        }
     }
 }
 

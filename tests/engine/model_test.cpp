@@ -517,3 +517,69 @@ TEST(ModelParse, MemoryReaderAgreesWithTheStreamReader)
     expect_same_both_ways("HV2\n2 bones\n32 1 1 1 1 3 1\n0 0 0 0 0 1 0 0 0 0\n1 0 0 0 0 1 1 0 3 1\n"
                           "0 2 0 0 0 1 0 1 1e-40 3e-45\n0 1 2\n", "small weights");
 }
+
+TEST(ModelSkin, PosesTheRiderBodyAsTheSumOverItsWeightedBones)
+{
+    // The sample rider body has vertices on one bone and blends of two or three; a hand
+    // part adds a negative weight (skipped) and a sole bone that is not the first.
+    std::vector<std::string> texts = { hv_text(sample_model_rider_body(false), "rider"),
+                                       "HV2 3 hand\n8 1 1 1 1 3 1\n"
+                                       "1 2 3  0 1 0  0 0  2 -1 0\n"
+                                       "-1 0 2  1 0 0  1 0  0 0 4\n"
+                                       "0 1 1  0 0 1  0 1  1 0 1\n0 1 2\n" };
+    for (const std::string& text : texts) {
+        Model* m = parse(text);
+        ASSERT_NE(m, nullptr);
+        const int W = m->weight_count;
+        std::vector<float> rest(size_t(W) * 3), moved(size_t(W) * 3), turns(size_t(W) * 9);
+        for (int b = 0; b < W; b++) {
+            // A different turn about a tilted axis and a shift for every bone.
+            const double a = 0.4 + 0.3 * b, axis[3] = { 0.6, 0.0, 0.8 }, c = std::cos(a), s = std::sin(a);
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++) {
+                    double cross = i == j ? 0 : axis[3 - i - j] * (((j - i + 3) % 3 == 1) ? 1 : -1);
+                    // Column j holds the image of axis j (the layout model_skin_part reads).
+                    turns[size_t(b) * 9 + size_t(j) * 3 + size_t(i)] =
+                        float(c * (i == j) + (1 - c) * axis[i] * axis[j] + s * cross);
+                }
+            for (int k = 0; k < 3; k++) {
+                rest[size_t(b) * 3 + size_t(k)] = 0.1f * float(b) - 0.2f * float(k);
+                moved[size_t(b) * 3 + size_t(k)] = rest[size_t(b) * 3 + size_t(k)] + 0.5f * float(k + 1) - 0.03f * float(b);
+            }
+        }
+        for (Model* p = m; p; p = p->next) {
+            model_skin_part(p, rest.data(), moved.data(), turns.data(), W);
+            const size_t V = size_t(p->vertex_count);
+            for (size_t i = 0; i < V; i++) {
+                double pos[3] = {}, nor[3] = {}, tan[3] = {};
+                for (int b = 0; b < W; b++) {
+                    const double w = p->weights[i * size_t(W) + size_t(b)];
+                    if (!(w > 0))
+                        continue;
+                    const float* M = &turns[size_t(b) * 9];
+                    const float* q = &rest[size_t(b) * 3];
+                    const float* r = p->positions + (V + i) * 3;
+                    const float* n = p->normals + (V + i) * 3;
+                    const float* t = p->tangents + (V + i) * 3;
+                    for (int k = 0; k < 3; k++) {
+                        pos[k] += w * (M[k] * (r[0] - q[0]) + M[3 + k] * (r[1] - q[1]) + M[6 + k] * (r[2] - q[2])
+                                       + moved[size_t(b) * 3 + size_t(k)]);
+                        nor[k] += w * (M[k] * n[0] + M[3 + k] * n[1] + M[6 + k] * n[2]);
+                        tan[k] += w * (M[k] * t[0] + M[3 + k] * t[1] + M[6 + k] * t[2]);
+                    }
+                }
+                // A zero vector (a vertex of no textured triangle has no tangent) stays zero.
+                double ln = std::sqrt(nor[0] * nor[0] + nor[1] * nor[1] + nor[2] * nor[2]);
+                double lt = std::sqrt(tan[0] * tan[0] + tan[1] * tan[1] + tan[2] * tan[2]);
+                ln = ln > 0 ? ln : 1;
+                lt = lt > 0 ? lt : 1;
+                for (int k = 0; k < 3; k++) {
+                    ASSERT_NEAR(p->positions[i * 3 + size_t(k)], pos[k], 2e-5) << "vertex " << i;
+                    ASSERT_NEAR(p->normals[i * 3 + size_t(k)], nor[k] / ln, 2e-5) << "vertex " << i;
+                    ASSERT_NEAR(p->tangents[i * 3 + size_t(k)], tan[k] / lt, 2e-5) << "vertex " << i;
+                }
+            }
+        }
+        model_free(m);
+    }
+}
