@@ -73,4 +73,9 @@ TEST(RmtoolModel, UnreadableModelsExitWithOne)
         EXPECT_EQ(r.out, "") << args;
         EXPECT_NE(r.err, "") << args;
     }
+    // A listing that cannot be written is a failure too.
+    test_env_write_file(folder + "/good.hv", "3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n");
+    ToolRun full = rmtool("model " + folder + "/good.hv >/dev/full");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("cannot write standard output"), std::string::npos) << full.err;
 }

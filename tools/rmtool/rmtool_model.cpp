@@ -21,5 +21,9 @@ int rmtool_model(int argc, char** argv)
                p->triangle_count, p->weight_count, double(p->shininess));
     printf("parts: %d\n", parts);
     model_free(m);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "rmtool: cannot write standard output\n");
+        return 1;
+    }
     return 0;
 }
