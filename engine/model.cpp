@@ -162,6 +162,16 @@ void set_material(const Model* m)
     float shininess = m->shininess < 0.125f ? 0.125f : m->shininess > 128.0f ? 128.0f : m->shininess;
     glMaterialf(GL_FRONT, GL_SHININESS, shininess);
 }
+// The common tail of both passes, once the part's colour is set.
+void skin_count_and_draw(Model* p, const float* bone_rest, const float* bone_positions,
+                         const float* bone_rotations, int bone_count)
+{
+    if (bone_count >= 1)
+        model_skin_part(p, bone_rest, bone_positions, bone_rotations, bone_count);
+    model_stat_vertices += p->vertex_count;
+    model_stat_triangles += p->triangle_count;
+    draw_part(p);
+}
 } // namespace
 
 Model* model_read(const char* name)
@@ -265,11 +275,7 @@ void model_draw_lit(Model* model, const float*, const float position[3], const f
         if (p->shininess == -1.0f)
             break;
         set_material(p);
-        if (bone_count >= 1)
-            model_skin_part(p, bone_rest, bone_positions, bone_rotations, bone_count);
-        model_stat_vertices += p->vertex_count;
-        model_stat_triangles += p->triangle_count;
-        draw_part(p);
+        skin_count_and_draw(p, bone_rest, bone_positions, bone_rotations, bone_count);
     }
 }
 
@@ -284,11 +290,7 @@ void model_draw_env(Model* model, const float eye[3], const float position[3],
             model_compute_env_texcoords(p, eye, position, rotation);
         glColor4f(p->specular[0] * p->env_intensity, p->specular[1] * p->env_intensity,
                   p->specular[2] * p->env_intensity, 1.0f);
-        if (bone_count >= 1)
-            model_skin_part(p, bone_rest, bone_positions, bone_rotations, bone_count);
-        model_stat_vertices += p->vertex_count;
-        model_stat_triangles += p->triangle_count;
-        draw_part(p);
+        skin_count_and_draw(p, bone_rest, bone_positions, bone_rotations, bone_count);
     }
 }
 
