@@ -84,7 +84,8 @@ const uint8_t* talc_audio_read_back(TalcAudio audio)
 
 TalcSound talc_sound_create(TalcAudio audio, int length, const uint8_t* samples, int rate)
 {
-    if (!current || !audio)
+    // No back-end has a use for an empty voice or a negative rate.
+    if (!current || !audio || length <= 0 || rate < 0)
         return nullptr;
     return current->sound_create(audio, length, samples, rate);
 }
@@ -137,7 +138,31 @@ int talc_sound_get_position(TalcSound sound)
 
 int talc_sound_write(TalcSound sound, int length, const uint8_t* data, int offset)
 {
-    return current && sound ? current->sound_write(sound, length, data, offset) : 0;
+    if (!current || !sound || length < 0 || offset < 0)
+        return 0;
+    return length == 0 || current->sound_write(sound, length, data, offset);
+}
+
+// ---- what back-ends share ----------------------------------------------------------
+
+TalcAudio talc_audio_backend_no_open(void*)
+{
+    return nullptr;
+}
+
+TalcAudio talc_audio_backend_no_open_readback(void*, int, int)
+{
+    return nullptr;
+}
+
+int talc_audio_backend_update(TalcAudio)
+{
+    return 1;
+}
+
+const uint8_t* talc_audio_backend_no_read_back(TalcAudio)
+{
+    return nullptr;
 }
 
 // ---- set-up helpers ----------------------------------------------------------------

@@ -1,6 +1,5 @@
 // The device back-end: one device voice per sound, mixed by the sound device itself.
 #include "platform/talc_audio_internal.h"
-#include "platform/talc_mixer.h"
 
 #include "platform/host/host_audio.h"
 
@@ -75,11 +74,6 @@ TalcAudio ds_open(void* window)
     return reinterpret_cast<TalcAudio>(a);
 }
 
-TalcAudio ds_open_readback(void*, int, int)
-{
-    return nullptr;
-}
-
 void ds_close(TalcAudio audio)
 {
     DsAudio* a = audio_of(audio);
@@ -87,20 +81,8 @@ void ds_close(TalcAudio audio)
     delete a;
 }
 
-int ds_update(TalcAudio)
-{
-    return 1;
-}
-
-const uint8_t* ds_read_back(TalcAudio)
-{
-    return nullptr;
-}
-
 TalcSound ds_sound_create(TalcAudio audio, int length, const uint8_t* samples, int rate)
 {
-    if (length <= 0 || rate < 0)
-        return nullptr;
     DsSound* s = new (std::nothrow) DsSound();
     DsCopy* c = new (std::nothrow) DsCopy();
     uint8_t* bytes = new (std::nothrow) uint8_t[size_t(length)];
@@ -217,15 +199,10 @@ int ds_sound_get_position(TalcSound sound)
 int ds_sound_write(TalcSound sound, int length, const uint8_t* data, int offset)
 {
     DsSound* s = sound_of(sound);
-    if (length <= 0 || offset < 0)
-        return length == 0;
     uint32_t position, count;
-    talc_mixer_write_span(s->copy->length, uint32_t(length), uint32_t(offset), &position, &count);
-    const uint8_t* from = data + (uint32_t(length) - count);
-    uint32_t first = s->copy->length - position < count ? s->copy->length - position : count;
-    memcpy(s->copy->samples + position, from, first);
-    memcpy(s->copy->samples, from + first, count - first);
-    int rc = buffer_fill(s->buffer, position, count, from);
+    talc_mixer_ring_write(s->copy->samples, s->copy->length, uint32_t(length), data,
+                          uint32_t(offset), &position, &count);
+    int rc = buffer_fill(s->buffer, position, count, data + (uint32_t(length) - count));
     if (rc == HOST_DS_LOST) {
         buffer_refill(s);
         return 0;
@@ -236,7 +213,8 @@ int ds_sound_write(TalcSound sound, int length, const uint8_t* data, int offset)
 } // namespace
 
 const TalcAudioBackend talc_audio_dsound_backend = {
-    ds_open, ds_open_readback, ds_close, ds_update, ds_read_back,
+    ds_open, talc_audio_backend_no_open_readback, ds_close, talc_audio_backend_update,
+    talc_audio_backend_no_read_back,
     ds_sound_create, ds_sound_duplicate, ds_sound_free, ds_sound_play, ds_sound_stop,
     ds_sound_set_rate, ds_sound_set_volume, ds_sound_set_pan, ds_sound_set_loop,
     ds_sound_get_position, ds_sound_write,

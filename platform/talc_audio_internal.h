@@ -2,6 +2,7 @@
 // back-ends and the pieces of their set-up that tests check directly.
 #pragma once
 #include "platform/talc_audio.h"
+#include "platform/talc_mixer.h"
 
 // The operations of one back-end, in slot order.
 struct TalcAudioBackend {
@@ -21,6 +22,78 @@ struct TalcAudioBackend {
     int (*sound_set_loop)(TalcSound sound, int loop);
     int (*sound_get_position)(TalcSound sound);
     int (*sound_write)(TalcSound sound, int length, const uint8_t* data, int offset);
+};
+
+// The slots a back-end has no use for: no open of that kind, an update that does nothing,
+// no read-back.
+TalcAudio talc_audio_backend_no_open(void* window);
+TalcAudio talc_audio_backend_no_open_readback(void* window, int rate, int frames_per_block);
+int talc_audio_backend_update(TalcAudio audio);
+const uint8_t* talc_audio_backend_no_read_back(TalcAudio audio);
+
+// Slots 5 to 15 over the software mixer, for the back-ends built on it. A Guard is held
+// around every mixer call (the mixer lock, or nothing when the caller's thread mixes);
+// mixer_of gives the open audio's mixer. The front end has checked the arguments.
+template <typename Guard, TalcMixer* (*mixer_of)(TalcAudio)>
+struct TalcAudioMixerSounds {
+    static TalcMixerVoice* voice(TalcSound s) { return reinterpret_cast<TalcMixerVoice*>(s); }
+    static TalcSound sound(TalcMixerVoice* v) { return reinterpret_cast<TalcSound>(v); }
+
+    static TalcSound create(TalcAudio a, int length, const uint8_t* samples, int rate)
+    {
+        [[maybe_unused]] Guard hold;
+        return sound(talc_mixer_voice_create(mixer_of(a), length, samples, rate));
+    }
+    static TalcSound duplicate(TalcSound s)
+    {
+        [[maybe_unused]] Guard hold;
+        return sound(talc_mixer_voice_duplicate(voice(s)));
+    }
+    static void free(TalcSound s)
+    {
+        [[maybe_unused]] Guard hold;
+        talc_mixer_voice_free(voice(s));
+    }
+    static int play(TalcSound s)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_play(voice(s));
+    }
+    static int stop(TalcSound s)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_stop(voice(s));
+    }
+    static int set_rate(TalcSound s, int rate)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_set_rate(voice(s), rate);
+    }
+    static int set_volume(TalcSound s, int volume)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_set_volume(voice(s), volume);
+    }
+    static int set_pan(TalcSound s, int pan)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_set_pan(voice(s), pan);
+    }
+    static int set_loop(TalcSound s, int loop)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_set_loop(voice(s), loop);
+    }
+    static int position(TalcSound s)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_position(voice(s));
+    }
+    static int write(TalcSound s, int length, const uint8_t* data, int offset)
+    {
+        [[maybe_unused]] Guard hold;
+        return talc_mixer_voice_write(voice(s), length, data, offset);
+    }
 };
 
 extern const TalcAudioBackend talc_audio_dsound_backend;

@@ -1,7 +1,6 @@
 // The queued back-end: the software mixer fills fragments of 1/64 s on an audio thread
 // and queues at most the mix-ahead of them on the output device.
 #include "platform/talc_audio_internal.h"
-#include "platform/talc_mixer.h"
 
 #include "engine/talc_base.h"
 #include "platform/host/host_audio.h"
@@ -34,8 +33,7 @@ struct WaveOutAudio {
 WaveOutAudio wave;
 
 TalcAudio handle() { return reinterpret_cast<TalcAudio>(&wave); }
-TalcMixerVoice* voice_of(TalcSound s) { return reinterpret_cast<TalcMixerVoice*>(s); }
-TalcSound sound_of(TalcMixerVoice* v) { return reinterpret_cast<TalcSound>(v); }
+TalcMixer* mixer_of(TalcAudio) { return &wave.mixer; }
 
 uint8_t* fragment(int i)
 {
@@ -186,11 +184,6 @@ TalcAudio wave_open(void*)
     return handle();
 }
 
-TalcAudio wave_open_readback(void*, int, int)
-{
-    return nullptr;
-}
-
 void wave_close(TalcAudio)
 {
     if (!wave.open) {
@@ -201,63 +194,19 @@ void wave_close(TalcAudio)
     release();
 }
 
-int wave_update(TalcAudio)
-{
-    return 1;
-}
-
-const uint8_t* wave_read_back(TalcAudio)
-{
-    return nullptr;
-}
-
 // Every voice operation holds the mixer lock, so no voice changes during a fragment.
 struct MixerLock {
     MixerLock() { talc_mutex_lock(wave.lock); }
     ~MixerLock() { talc_mutex_unlock(wave.lock); }
 };
-
-TalcSound wave_sound_create(TalcAudio, int length, const uint8_t* samples, int rate)
-{
-    if (length <= 0 || rate < 0)
-        return nullptr;
-    MixerLock hold;
-    return sound_of(talc_mixer_voice_create(&wave.mixer, length, samples, rate));
-}
-
-TalcSound wave_sound_duplicate(TalcSound s)
-{
-    MixerLock hold;
-    return sound_of(talc_mixer_voice_duplicate(voice_of(s)));
-}
-
-void wave_sound_free(TalcSound s)
-{
-    MixerLock hold;
-    talc_mixer_voice_free(voice_of(s));
-}
-
-int wave_sound_play(TalcSound s) { MixerLock hold; return talc_mixer_voice_play(voice_of(s)); }
-int wave_sound_stop(TalcSound s) { MixerLock hold; return talc_mixer_voice_stop(voice_of(s)); }
-int wave_sound_set_rate(TalcSound s, int r) { MixerLock hold; return talc_mixer_voice_set_rate(voice_of(s), r); }
-int wave_sound_set_volume(TalcSound s, int v) { MixerLock hold; return talc_mixer_voice_set_volume(voice_of(s), v); }
-int wave_sound_set_pan(TalcSound s, int p) { MixerLock hold; return talc_mixer_voice_set_pan(voice_of(s), p); }
-int wave_sound_set_loop(TalcSound s, int l) { MixerLock hold; return talc_mixer_voice_set_loop(voice_of(s), l); }
-int wave_sound_get_position(TalcSound s) { MixerLock hold; return talc_mixer_voice_position(voice_of(s)); }
-
-int wave_sound_write(TalcSound s, int length, const uint8_t* data, int offset)
-{
-    if (length <= 0 || offset < 0)
-        return length == 0;
-    MixerLock hold;
-    return talc_mixer_voice_write(voice_of(s), length, data, offset);
-}
+using Sounds = TalcAudioMixerSounds<MixerLock, mixer_of>;
 
 } // namespace
 
 const TalcAudioBackend talc_audio_waveout_backend = {
-    wave_open, wave_open_readback, wave_close, wave_update, wave_read_back,
-    wave_sound_create, wave_sound_duplicate, wave_sound_free, wave_sound_play, wave_sound_stop,
-    wave_sound_set_rate, wave_sound_set_volume, wave_sound_set_pan, wave_sound_set_loop,
-    wave_sound_get_position, wave_sound_write,
+    wave_open, talc_audio_backend_no_open_readback, wave_close, talc_audio_backend_update,
+    talc_audio_backend_no_read_back,
+    Sounds::create, Sounds::duplicate, Sounds::free, Sounds::play, Sounds::stop,
+    Sounds::set_rate, Sounds::set_volume, Sounds::set_pan, Sounds::set_loop,
+    Sounds::position, Sounds::write,
 };

@@ -365,24 +365,24 @@ int talc_mixer_voice_position(const TalcMixerVoice* v)
     return v->playing && !v->restart ? int(v->side[0].position) : 0;
 }
 
-void talc_mixer_write_span(uint32_t n, uint32_t length, uint32_t offset,
-                           uint32_t* position, uint32_t* count)
+void talc_mixer_ring_write(uint8_t* ring, uint32_t n, uint32_t length, const uint8_t* data,
+                           uint32_t offset, uint32_t* position, uint32_t* count)
 {
-    uint64_t start = uint64_t(offset) + (length > n ? length - n : 0);
-    *position = uint32_t(start % n);
+    assert(n > 0);
     *count = length < n ? length : n;
+    *position = uint32_t((uint64_t(offset) + (length - *count)) % n);
+    const uint8_t* from = data + (length - *count);
+    uint32_t first = n - *position < *count ? n - *position : *count;
+    memcpy(ring + *position, from, first);
+    memcpy(ring, from + first, *count - first);
 }
 
 int talc_mixer_voice_write(TalcMixerVoice* v, int length, const uint8_t* data, int offset)
 {
     assert(length >= 0 && offset >= 0);
-    uint32_t n = v->samples->length;
     uint32_t position, count;
-    talc_mixer_write_span(n, uint32_t(length), uint32_t(offset), &position, &count);
-    const uint8_t* from = data + (uint32_t(length) - count);
-    uint32_t first = n - position < count ? n - position : count;
-    memcpy(v->samples->data + position, from, first);
-    memcpy(v->samples->data, from + first, count - first);
+    talc_mixer_ring_write(v->samples->data, v->samples->length, uint32_t(length), data,
+                          uint32_t(offset), &position, &count);
     return 1;
 }
 

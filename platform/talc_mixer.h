@@ -85,10 +85,10 @@ int talc_mixer_voice_position(const TalcMixerVoice* v); // byte offset being pla
 // run only the last length-of-the-samples bytes land, each where it would have.
 int talc_mixer_voice_write(TalcMixerVoice* v, int length, const uint8_t* data, int offset);
 
-// Where a write of length bytes at offset into n samples begins and how many bytes of
-// the end of the data it copies (shared with the device voices).
-void talc_mixer_write_span(uint32_t n, uint32_t length, uint32_t offset,
-                           uint32_t* position, uint32_t* count);
+// That write into any ring of n bytes (the device voices keep such a copy too): sets
+// where it began and how many bytes, taken from the end of the data, landed.
+void talc_mixer_ring_write(uint8_t* ring, uint32_t n, uint32_t length, const uint8_t* data,
+                           uint32_t offset, uint32_t* position, uint32_t* count);
 
 // ---- mixing ------------------------------------------------------------------------
 

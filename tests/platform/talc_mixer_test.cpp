@@ -234,6 +234,15 @@ TEST(Mixer, SilentVoiceStillAdvancesByItsRate)
     for (int i = 0; i < 8; ++i)
         rig.block();
     EXPECT_EQ(talc_mixer_voice_position(v), (126 + 8 * 128) % 1000);
+
+    // At two billion samples a second a block's advance is far past 2^32 before it wraps:
+    // one frame of hold, then 63 x 2e9 / 22050, then 64 x 2e9 / 22050.
+    talc_mixer_voice_set_rate(v, 2000000000);
+    talc_mixer_voice_play(v);
+    rig.block();
+    EXPECT_EQ(talc_mixer_voice_position(v), 5714285 % 1000);
+    rig.block();
+    EXPECT_EQ(talc_mixer_voice_position(v), (5714285 + 5804988) % 1000);
     talc_mixer_voice_free(v);
 }
 
