@@ -22,7 +22,8 @@ void audio_quit()
 }
 
 // SDL's own buffer: the largest power of two not above the wanted frames, so the device
-// adds no more latency than one fragment of the caller.
+// adds no more latency than one fragment of the caller. It also bounds the close: SDL's
+// device thread lets about three of its buffers go by before a close returns.
 Uint16 device_buffer_frames(int wanted)
 {
     Uint16 frames = 64;
@@ -291,7 +292,7 @@ HostDsound* host_dsound_create(void*)
     want.freq = DS_OUTPUT_RATE;
     want.format = AUDIO_U8;
     want.channels = 2;
-    want.samples = 512;
+    want.samples = device_buffer_frames(DS_OUTPUT_RATE / 64);
     want.callback = ds_callback;
     want.userdata = ds;
     ds->rate = DS_OUTPUT_RATE;

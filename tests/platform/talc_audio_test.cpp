@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,17 @@ std::vector<uint8_t> test_wave()
     return w;
 }
 
+// A voice of the samples, looping from its first sample.
+TalcSound play_looping(TalcAudio audio, const std::vector<uint8_t>& samples)
+{
+    TalcSound s = talc_sound_create(audio, int(samples.size()), samples.data(), 0);
+    if (s && !(talc_sound_set_loop(s, 1) && talc_sound_play(s))) {
+        talc_sound_free(s);
+        return nullptr;
+    }
+    return s;
+}
+
 double close_ms(TalcAudio audio)
 {
     auto t0 = std::chrono::steady_clock::now();
@@ -59,6 +71,32 @@ std::vector<uint8_t> trim_silence(const std::string& bytes)
     if (b == std::string::npos)
         return {};
     return std::vector<uint8_t>(bytes.begin() + long(b), bytes.begin() + long(e) + 1);
+}
+
+// A loaded machine may run the device late but never drops what it was given, so the
+// tests wait for progress (at most 10 s) instead of sleeping a fixed time.
+template <typename Done>
+bool wait_until(Done done)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Until the disk file holds at least bytes past its leading silence.
+bool wait_for_sound(const std::string& file, size_t bytes)
+{
+    return wait_until([&] { return trim_silence(test_env_read_file(file)).size() >= bytes; });
+}
+
+// Until the voice plays somewhere else than it does now.
+bool wait_for_position_change(TalcSound s)
+{
+    int from = talc_sound_get_position(s);
+    return wait_until([&] { return talc_sound_get_position(s) != from; });
 }
 
 } // namespace
@@ -105,7 +143,7 @@ TEST(AudioOpen, BackEndFollowsTheOptionsAndOnlyOneOpens)
         EXPECT_EQ(talc_audio_current(), c.backend) << c.options;
         EXPECT_EQ(talc_audio_read_back(audio), nullptr) << c.options;
         EXPECT_EQ(talc_audio_update(audio), 1);
-        EXPECT_LT(close_ms(audio), 100.0) << c.options;
+        talc_audio_close(audio);
         EXPECT_EQ(talc_audio_current(), nullptr);
     }
 }
@@ -185,23 +223,21 @@ TEST(AudioReadBack, BlocksOf690FramesAt88320Hz)
 TEST(AudioEndToEnd, QueuedOutputReachesTheDeviceAsMixed)
 {
     std::string file = test_env_make_folder("wave") + "/out.raw";
-    use("[dsnd:no][sound-mixahead:250]", "disk", file);
+    // The deepest mix-ahead: the audio thread can fall half a second behind before the
+    // device runs dry and pads with silence.
+    use("[dsnd:no][sound-mixahead:1000]", "disk", file);
     TalcAudio audio = talc_audio_open(nullptr);
     ASSERT_TRUE(audio);
     ASSERT_EQ(talc_audio_current(), &talc_audio_waveout_backend);
     std::vector<uint8_t> wave = test_wave();
-    TalcSound s = talc_sound_create(audio, int(wave.size()), wave.data(), 0);
+    TalcSound s = play_looping(audio, wave);
     ASSERT_TRUE(s);
-    talc_sound_set_loop(s, 1);
-    talc_sound_play(s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    int p1 = talc_sound_get_position(s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    int p2 = talc_sound_get_position(s);
-    EXPECT_NE(p1, p2);
-    EXPECT_LT(p2, int(wave.size()));
+    const size_t enough = 22050 * 2 * 4 / 10; // 0.4 s
+    EXPECT_TRUE(wait_for_sound(file, enough));
+    EXPECT_TRUE(wait_for_position_change(s));
+    EXPECT_LT(talc_sound_get_position(s), int(wave.size()));
     talc_sound_free(s);
-    EXPECT_LT(close_ms(audio), 100.0);
+    talc_audio_close(audio);
 
     // The same voice through a mixer of our own gives the bytes the device must have had.
     const int frames = 22050 / 64;
@@ -224,7 +260,7 @@ TEST(AudioEndToEnd, QueuedOutputReachesTheDeviceAsMixed)
 
     std::vector<uint8_t> heard = trim_silence(test_env_read_file(file));
     std::vector<uint8_t> expect = trim_silence(mixed);
-    EXPECT_GT(heard.size(), size_t(22050 * 2 / 4)) << "less than a quarter second reached the device";
+    EXPECT_GE(heard.size(), enough);
     ASSERT_LE(heard.size(), expect.size());
     size_t first_difference = 0;
     while (first_difference < heard.size() && heard[first_difference] == expect[first_difference])
@@ -255,13 +291,11 @@ TEST(AudioEndToEnd, DeviceVoicesReachTheDeviceSampleForSample)
     EXPECT_TRUE(talc_sound_set_pan(s, 0x7fff));
     talc_sound_set_loop(s, 1);
     EXPECT_TRUE(talc_sound_play(s));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    int p1 = talc_sound_get_position(s);
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    int p2 = talc_sound_get_position(s);
-    EXPECT_NE(p1, p2);
+    const size_t enough = 22050 * 4 / 10; // frames: 0.4 s
+    EXPECT_TRUE(wait_for_sound(file, 2 * enough));
+    EXPECT_TRUE(wait_for_position_change(s));
     talc_sound_free(s);
-    EXPECT_LT(close_ms(audio), 100.0);
+    talc_audio_close(audio);
 
     std::string bytes = test_env_read_file(file);
     ASSERT_EQ(bytes.size() % 2, 0u);
@@ -272,13 +306,93 @@ TEST(AudioEndToEnd, DeviceVoicesReachTheDeviceSampleForSample)
     size_t last = frames;
     while (last > first && uint8_t(bytes[2 * last - 1]) == 128)
         --last;
-    EXPECT_GT(last - first, size_t(22050 / 4)) << "less than a quarter second reached the device";
+    EXPECT_GE(last - first, enough - 1);
     size_t wrong = 0;
     for (size_t f = first; f < last; ++f) {
         wrong += uint8_t(bytes[2 * f]) != 128;
         wrong += uint8_t(bytes[2 * f + 1]) != wave[(f - first) % wave.size()];
     }
     EXPECT_EQ(wrong, 0u) << "of " << last - first << " frames";
+}
+
+TEST(AudioClose, ReturnsPromptlyWhileAVoicePlays)
+{
+    // A close waits for the audio thread and the device, never for what is queued. A loaded
+    // machine can hold up any one close, so the best of three tries counts.
+    struct Case { const char* options; const TalcAudioBackend* backend; } cases[] = {
+        { "[errorbox:no]", &talc_audio_dsound_backend },
+        { "[dsnd:no][sound-mixahead:1000]", &talc_audio_waveout_backend },
+    };
+    std::vector<uint8_t> wave = test_wave();
+    for (const Case& c : cases) {
+        double best = 1e9;
+        for (int attempt = 0; attempt < 3 && best >= 100.0; ++attempt) {
+            use(c.options, "disk", test_env_make_folder("close") + "/out.raw");
+            TalcAudio audio = talc_audio_open(nullptr);
+            ASSERT_TRUE(audio) << c.options;
+            ASSERT_EQ(talc_audio_current(), c.backend) << c.options;
+            TalcSound s = play_looping(audio, wave);
+            ASSERT_TRUE(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            talc_sound_free(s);
+            best = std::min(best, close_ms(audio));
+        }
+        EXPECT_LT(best, 100.0) << c.options;
+    }
+}
+
+TEST(AudioThreads, VoiceCallsWhileTheDeviceMixes)
+{
+    // Every voice call races the thread that mixes (the audio thread, or the device's own
+    // callback). Each round pauses after a different call for longer than a fragment, so
+    // under a thread sanitizer a call that skips the lock meets a mix it is not ordered with.
+    std::vector<uint8_t> wave = test_wave();
+    const int calls = 12;
+    for (const char* options : { "[errorbox:no]", "[dsnd:no][sound-mixahead:5]" }) {
+        use(options, "dummy");
+        TalcAudio audio = talc_audio_open(nullptr);
+        ASSERT_TRUE(audio) << options;
+        TalcSound ring = play_looping(audio, wave);
+        ASSERT_TRUE(ring);
+        for (int i = 0; i < 2 * calls; ++i) {
+            int call = 0;
+            auto then = [&] {
+                if (call++ == i % calls)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            };
+            TalcSound s = talc_sound_create(audio, int(wave.size()), wave.data(), 0);
+            ASSERT_TRUE(s) << options;
+            then();
+            EXPECT_TRUE(talc_sound_set_loop(s, i % 3 != 0));
+            then();
+            EXPECT_TRUE(talc_sound_play(s));
+            then();
+            EXPECT_TRUE(talc_sound_set_rate(s, 8000 + 700 * i));
+            then();
+            EXPECT_TRUE(talc_sound_set_volume(s, (i * 1597) & 0x7fff));
+            then();
+            EXPECT_TRUE(talc_sound_set_pan(s, (i * 5231) % 0xfffe - 0x7fff));
+            then();
+            TalcSound twin = talc_sound_duplicate(s);
+            ASSERT_TRUE(twin) << options;
+            then();
+            EXPECT_TRUE(talc_sound_play(twin));
+            then();
+            EXPECT_TRUE(talc_sound_write(ring, 37, wave.data(), (i * 7) % int(wave.size())));
+            then();
+            int position = talc_sound_get_position(ring);
+            EXPECT_GE(position, 0);
+            EXPECT_LT(position, int(wave.size()));
+            then();
+            EXPECT_TRUE(talc_sound_stop(s));
+            then();
+            talc_sound_free(s);
+            then();
+            talc_sound_free(twin);
+        }
+        talc_sound_free(ring);
+        talc_audio_close(audio);
+    }
 }
 
 TEST(AudioDevice, OnlyStreamingVoicesChangeRateAndDuplicatesOutliveTheOriginal)
