@@ -1,4 +1,5 @@
 // bench_track: loading the default track whole and hashing its files.
+//   track_discovery: N ms        discovering the tracks, which builds the file index first
 //   track_load_millbrook: N ms   track_load of millbrook as mkdata writes it, the first load
 //                                of the run: ground, gates, line tables, flaggers, billboards,
 //                                statues with models and shapes, lighting, map, statue grid
@@ -17,6 +18,7 @@
 #include "engine/stream.h"
 #include "platform/host/host_egl.h"
 #include "terrain/track.h"
+#include "terrain/track_list.h"
 #include "terrain/track_objects_internal.h"
 
 namespace {
@@ -69,14 +71,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    current_track = "millbrook";
+    // As at start-up, the tracks are discovered (which builds the file index) before any
+    // track is loaded; a track that discovery did not list is refused.
     auto start = std::chrono::steady_clock::now();
+    track_list_discover();
+    const double discover_s = seconds_since(start);
+    current_track = "millbrook";
+    start = std::chrono::steady_clock::now();
     if (!track_load()) {
         fprintf(stderr, "bench_track: millbrook does not load from %s\n", data.c_str());
         return 1;
     }
     const double load_s = seconds_since(start);
     track_free();
+    printf("track_discovery: %.1f ms\n", discover_s * 1000.0);
     printf("track_load_millbrook: %.1f ms\n", load_s * 1000.0);
 
     const char* files[] = { "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo",

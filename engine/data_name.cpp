@@ -6,6 +6,8 @@ int data_name_is_safe(const char* name)
 {
     if (!name)
         return 0;
+    if (name[0] == '!')
+        ++name;
     if (name[0] == '@')
         ++name;
     if (!name[0] || name[0] == '/')

@@ -2,6 +2,7 @@
 // model, a demo's track) before they are opened: only plain data names pass.
 #pragma once
 
-// 1 when name is non-empty and, after an optional leading '@', holds no "..", no '\\',
-// no ':' and does not start with '/'. Such a name stays inside the data folders.
+// 1 when name is non-empty and, after an optional leading '!' (the texture loader's
+// full-detail mark, which it strips before opening) and an optional '@', holds no "..",
+// no '\\', no ':' and does not start with '/'. Such a name stays inside the data folders.
 int data_name_is_safe(const char* name);

@@ -102,8 +102,11 @@ void gates_load(const char* path, Ripemd160State* digest)
     }
     if (strcmp(key, "startinggate:") == 0) {
         float p[3], angle;
+        // An entry with a number beyond float range (an infinite angle wraps to NaN) ends
+        // the list like one that does not read.
         while (start_gate_count < MAX_START_GATES &&
-               stream_scanf(s, " [ %f %f %f ] %f ", &p[0], &p[1], &p[2], &angle) == 4) {
+               stream_scanf(s, " [ %f %f %f ] %f ", &p[0], &p[1], &p[2], &angle) == 4 &&
+               track_all_finite(p, 3) && track_all_finite(&angle, 1)) {
             const int j = start_gate_count++;
             angle = wrap_angle(angle);
             memcpy(start_gate_positions[j], p, sizeof p);
@@ -125,8 +128,10 @@ void gates_load(const char* path, Ripemd160State* digest)
         TimingGate* g = &gates[gate_count];
         memset(g, 0, sizeof *g);
         if (stream_scanf(s, "%f [ %f %f %f ] [ %f %f %f ] ", &g->radius, &g->point[0], &g->point[1],
-                         &g->point[2], &g->direction[0], &g->direction[1], &g->direction[2]) != 7)
-            break;
+                         &g->point[2], &g->direction[0], &g->direction[1], &g->direction[2]) != 7 ||
+            !track_all_finite(&g->radius, 1) || !track_all_finite(g->point, 3) ||
+            !track_all_finite(g->direction, 3))
+            break; // unreadable, or a number beyond float range
         ++gate_count;
     }
     int first[MAX_LAP_GATES], later[MAX_LAP_GATES];

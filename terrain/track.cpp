@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/msg.h"
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
 #include "engine/talc_base.h"
@@ -67,18 +68,24 @@ void track_hash_hex(char out[41])
 
 int track_load()
 {
-    const char* listed = current_track ? track_list_display_name(current_track) : nullptr;
-    current_track_name = listed ? listed : current_track;
     Ripemd160State digest;
     ripemd160_init(&digest);
     track_objects_init();
+    gates_free();
     flaggers_free();
     talc_array_init(&track_flaggers, sizeof(Flagger));
     statue_grid_init();
-    if (!current_track) {
+    // Only a discovered track folder is opened: the name may come from a command line,
+    // a demo or a server.
+    const int listed = track_list_find(current_track);
+    if (listed < 0) {
+        if (current_track)
+            msg_postf("Unknown track '%.900s'\n", current_track);
         current_track_name = nullptr;
+        current_track = nullptr;
         return 0;
     }
+    current_track_name = track_names[listed];
     if (loading_screen_hook)
         loading_screen_hook();
 

@@ -20,8 +20,9 @@ void track_set_loading_screen_hook(TrackHook draw);
 void track_set_editor_hooks(TrackHook init, TrackHook free);
 
 // ---- load and free ---------------------------------------------------------------------
-// 1 on success; on failure current_track and current_track_name are null. Main thread,
-// GL context current; only on an unloaded track.
+// 1 on success; on failure current_track and current_track_name are null. current_track
+// must be one of the folders track_list_discover found; any other name is refused with a
+// message. Main thread, GL context current; only on an unloaded track.
 int track_load();
 void track_free();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data_name.h"
 #include "engine/mem.h"
 #include "engine/runtime.h"
 #include "engine/stream.h"
@@ -69,6 +70,10 @@ int track_list_discover()
         if (!ends_with(files[i], "/terrain.hf") && !ends_with(files[i], "/terrain.hf.gz"))
             continue;
         const std::string folder(files[i], strrchr(files[i], '/'));
+        if (!data_name_is_safe(folder.c_str())) {
+            talc_log_printf("Skipping the track folder '%.900s'\n", folder.c_str());
+            continue;
+        }
         track_folders[track_count] = string_intern(folder.c_str());
         track_names[track_count] = track_list_read_desc(folder.c_str());
         ++track_count;
@@ -86,10 +91,16 @@ int track_list_discover()
     return track_count;
 }
 
+int track_list_find(const char* folder)
+{
+    for (int i = 0; folder && i < track_count; ++i)
+        if (strcmp(track_folders[i], folder) == 0)
+            return i;
+    return -1;
+}
+
 const char* track_list_display_name(const char* folder)
 {
-    for (int i = 0; i < track_count; ++i)
-        if (strcmp(track_folders[i], folder) == 0)
-            return track_names[i];
-    return nullptr;
+    const int i = track_list_find(folder);
+    return i < 0 ? nullptr : track_names[i];
 }

@@ -109,16 +109,11 @@ void place_statue(Statue* s)
     sim_orient_on_terrain(terrain, s->orientation, s->x, s->z, s->angle);
 }
 
-bool finite3(const float v[3])
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // " [ %f %f %f ] " into v when all three read and are finite; v keeps its values otherwise.
 void read_vector(const char* arg, float v[3])
 {
     float t[3];
-    if (sscanf(arg, " [ %f %f %f ] ", &t[0], &t[1], &t[2]) == 3 && finite3(t))
+    if (sscanf(arg, " [ %f %f %f ] ", &t[0], &t[1], &t[2]) == 3 && track_all_finite(t, 3))
         memcpy(v, t, sizeof t);
 }
 
@@ -357,9 +352,12 @@ void lighting_load(const char* path)
         else if (strcmp(key, "sky_env") == 0)
             sky_env_texture = load_texture(arg);
         else if (strcmp(key, "flare_element") == 0) {
-            float a, b, r, g, bl, size;
+            float a = 0, b = 0, r = 0, g = 0, bl = 0, size = 0;
             char name[TRACK_OBJECT_NAME_MAX + 1];
-            if (sscanf(arg, " [ %f %f ] [ %f %f %f ] %f %1023s", &a, &b, &r, &g, &bl, &size, name) == 7 &&
+            const bool read =
+                sscanf(arg, " [ %f %f ] [ %f %f %f ] %f %1023s", &a, &b, &r, &g, &bl, &size, name) == 7;
+            const float numbers[6] = { a, b, r, g, bl, size };
+            if (read && track_all_finite(numbers, 6) &&
                 flare.element_count < FLARE_ELEMENTS) {
                 const int e = flare.element_count++;
                 flare.offsets[e][0] = a;
@@ -377,8 +375,7 @@ void lighting_load(const char* path)
             flare_begin(&flare);
         } else if (strcmp(key, "fog") == 0) {
             float c[4];
-            if (sscanf(arg, " [ %f %f %f ] %f ", &c[0], &c[1], &c[2], &c[3]) == 4 && finite3(c) &&
-                std::isfinite(c[3])) {
+            if (sscanf(arg, " [ %f %f %f ] %f ", &c[0], &c[1], &c[2], &c[3]) == 4 && track_all_finite(c, 4)) {
                 memcpy(fog_color, c, 3 * sizeof(float));
                 fog_density = c[3];
             }

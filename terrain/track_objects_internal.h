@@ -1,6 +1,7 @@
 // track_objects_internal.h: what the track-object files share inside terrain/: saving
 // through a temporary file, hashing a file's raw bytes and the check on names from files.
 #pragma once
+#include <cmath>
 #include <string>
 
 struct Ripemd160State;
@@ -22,3 +23,11 @@ int track_save_finish(TrackSave* save, int ok, const char* file);
 void track_hash_file(Ripemd160State* digest, const char* path);
 // name when it may be opened (a safe data name), else null after one log line.
 const char* track_object_name(const char* name);
+// 1 when all n numbers are finite: a number beyond float range reads as infinity.
+inline bool track_all_finite(const float* v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}

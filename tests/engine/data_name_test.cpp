@@ -9,6 +9,10 @@ TEST(DataName, OnlyPlainNamesInsideTheDataFoldersPass)
         { "@millbrook/bale.shp", 1 },
         { "models/bike.hv", 1 },
         { "@a.b.c", 1 },
+        { "!@sky-n.ppm", 1 },   // the texture loader's full-detail mark
+        { "!/etc/passwd", 0 },  // the loader strips the mark and would open the path
+        { "!@/etc/passwd", 0 },
+        { "!", 0 },
         { "@../secret.shp", 0 },
         { "@millbrook/../../x", 0 },
         { "..", 0 },

@@ -85,6 +85,10 @@ TEST(ShapeFile, CountsValuesAndBoundingRadius)
         { "negative friction", "1\n0 0 0 1 -0.5 1 1\n", -1, 0 },
         { "nan centre", "1\nnan 0 0 1 1 1 1\n", -1, 0 },
         { "infinite spring", "1\n0 0 0 1 1 inf 1\n", -1, 0 },
+        // Numbers beyond float range read as infinity and must be refused as such.
+        { "spring beyond float range", "1\n0 0 0 1 1 1e39 1\n", -1, 0 },
+        { "centre beyond float range", "1\n0 -1e39 0 1 1 1 1\n", -1, 0 },
+        { "radius beyond float range", "1\n0 0 0 1e39 1 1 1\n", -1, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -106,6 +106,8 @@ struct TrackFixtures : ::testing::Environment {
         game_file("tk_both/desc", "b");
         game_file("tk_empty/terrain.hf", "x");
         game_file("tk_empty/desc", "\nsecond line\n");
+        // An archive whose member climbs out of the data folders.
+        game_file("tk_evil.saf", "1 ../tk_outside/terrain.hf\n-\nx");
     }
 };
 const auto* fixtures = ::testing::AddGlobalTestEnvironment(new TrackFixtures);
@@ -161,6 +163,8 @@ TEST_F(TrackTest, DiscoveryListsAndSortsTheTrackFolders)
     EXPECT_STREQ(track_list_display_name("tk_empty"), "");
     EXPECT_STREQ(track_list_display_name("tk_bare"), "tk_bare");
     EXPECT_EQ(track_list_display_name("tk_none"), nullptr);
+    EXPECT_EQ(track_list_find("../tk_outside"), -1);
+    EXPECT_EQ(track_list_find(nullptr), -1);
     EXPECT_STREQ(track_names[0], ""); // the empty name sorts first
     EXPECT_STREQ(track_names[1], "A");
     EXPECT_STREQ(track_names[2], "b");
@@ -242,6 +246,20 @@ TEST_F(TrackTest, ATrackWithoutGatesInheritsNothing)
     EXPECT_EQ(current_track, nullptr);
     EXPECT_EQ(current_track_name, nullptr);
     track_free();
+}
+
+TEST_F(TrackTest, OnlyADiscoveredFolderIsLoaded)
+{
+    // Each names real track files, but none is a folder that discovery listed.
+    for (const char* name : { "tk_main/../tk_main", "tk_main/", "/tk_main", "TK_MAIN" }) {
+        SCOPED_TRACE(name);
+        current_track = name;
+        EXPECT_EQ(track_load(), 0);
+        EXPECT_EQ(current_track, nullptr);
+        EXPECT_EQ(current_track_name, nullptr);
+        EXPECT_EQ(statues.count, 0);
+        track_free();
+    }
 }
 
 namespace {

@@ -104,6 +104,13 @@ TEST_F(ObjectsTest, TimingFileTable)
           "checkpoints: 5 [0 0 0] [1 0 0]\nfirstlap: 0\nnormallap: 100000\n", 0, 0, 0, 0, 0, 0, {} },
         { "no checkpoints keyword", "startinggate: [1 0 1] 0\nfirstlap: 0\n", 1, 0, 0, 0, 0, 0, {} },
         { "empty file", "", 0, 0, 0, 0, 0, 0, {} },
+        { "an infinite angle ends the start gates",
+          "startinggate: [1 0 1] 0 [5 0 1] 1e39 [9 0 1] 0\ncheckpoints: 5 [0 0 0] [1 0 0]\n"
+          "firstlap: 0\nnormallap: 0\n",
+          1, 0, 0, 0, 0, 0, {} },
+        { "an infinite radius ends the checkpoints",
+          "checkpoints: 5 [0 0 0] [1 0 0] 1e39 [1 0 0] [1 0 0]\nfirstlap: 1\nnormallap: 1\n",
+          0, 1, 1, 1, 1, 1, { 0, 0 } },
         { "one segment, then seven",
           "checkpoints: 5 [0 0 0] [1 0 0] 5 [1 0 0] [1 0 0]\nfirstlap: 100000 1\nnormallap: 0 1 0 1 0 1 0\n",
           0, 2, 2, 7, 1, 7, { UNTIMED_GATE, 1, 0, 1, 0, 1 } },
@@ -384,6 +391,18 @@ TEST_F(ObjectsTest, LightingFile)
     EXPECT_EQ(lens_flares.count, 0);
     EXPECT_FLOAT_EQ(fog_density, 0.0f);
     EXPECT_FLOAT_EQ(fog_color[1], 0.6f); // kept from the last fog line
+    // Flare elements with a number that is not finite are ignored.
+    game_file("lighting3", "flare_element [ nan 0 ] [ 1 1 1 ] 1 @flare.ppm\n"
+                           "flare_element [ 0 0 ] [ 1 1 inf ] 1 @flare.ppm\n"
+                           "flare_element [ 0 0 ] [ 1 1 1 ] 1e39 @flare.ppm\n"
+                           "flare_element [ 0.5 0 ] [ 1 1 1 ] 2 @flare.ppm\n"
+                           "flare_point [ 1 2 3 ]\n");
+    lighting_load("@lighting3");
+    ASSERT_EQ(lens_flares.count, 1);
+    const LensFlare* f = static_cast<const LensFlare*>(lens_flares.data);
+    EXPECT_EQ(f->element_count, 1);
+    EXPECT_FLOAT_EQ(f->offsets[0][0], 0.5f);
+    EXPECT_FLOAT_EQ(f->sizes[0], 2.0f);
     // A missing file: defaults, no skies, the sun left as it stands.
     lighting_load("@no_lighting");
     EXPECT_EQ(sky_textures[0], 0u);
