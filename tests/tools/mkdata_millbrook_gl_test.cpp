@@ -17,6 +17,7 @@
 #include "support/gl_context.h"
 #include "support/test_env.h"
 #include "terrain/flaggers.h"
+#include "terrain/scene_lighting.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track.h"
 #include "terrain/track_list.h"
@@ -139,6 +140,12 @@ TEST_F(GlTest, MillbrookLoadsWithItsObjects)
     EXPECT_EQ(flare->kind, LENS_FLARE_VECTOR);
     EXPECT_GE(flare->element_count, 3);
     EXPECT_NE(flare->textures[0], 0u);
+    // The sun flare shines from where the sun lights the ground.
+    const float* sun = scene_lighting.sun_vector;
+    const float along = flare->position[0] * sun[0] + flare->position[1] * sun[1] + flare->position[2] * sun[2];
+    EXPECT_NEAR(along / std::sqrt(flare->position[0] * flare->position[0] + flare->position[1] * flare->position[1] +
+                                  flare->position[2] * flare->position[2]),
+                1.0f, 1e-5f);
     EXPECT_NE(track_map_texture, 0u);
     track_free();
 

@@ -430,6 +430,16 @@ std::string flaggers_text(const Placer& p, int checkpoints)
     return text;
 }
 
+// The sun flare stands where the light comes from: along the ground's sun vector.
+std::string sun_flare_line(const std::string& sun_lines)
+{
+    float v[3] = { -0.45f, 0.7f, 0.55f };
+    const size_t at = sun_lines.find("sun_vector");
+    if (at != std::string::npos)
+        sscanf(sun_lines.c_str() + at, "sun_vector [ %f %f %f ]", &v[0], &v[1], &v[2]);
+    return format("flare_vector [ %f %f %f ]\n", v[0], v[1], v[2]);
+}
+
 std::string lighting_text(const std::string& sun_lines)
 {
     return sun_lines +
@@ -439,8 +449,8 @@ std::string lighting_text(const std::string& sun_lines)
            "flare_element [ 0 0 ] [ 1 0.95 0.8 ] 3 @millbrook/flare.png\n"
            "flare_element [ 0.35 0 ] [ 0.6 0.7 1 ] 0.6 @millbrook/flare_ring.png\n"
            "flare_element [ 0.7 0 ] [ 1 0.8 0.5 ] 0.3 @millbrook/flare.png\n"
-           "flare_element [ 1.3 0 ] [ 0.5 1 0.6 ] 0.9 @millbrook/flare_ring.png\n"
-           "flare_vector [ -0.45 0.7 0.55 ]\n";
+           "flare_element [ 1.3 0 ] [ 0.5 1 0.6 ] 0.9 @millbrook/flare_ring.png\n" +
+           sun_flare_line(sun_lines);
 }
 
 // The sun lines the ground's piece wrote: everything before any sky line.
