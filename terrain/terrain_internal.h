@@ -1,7 +1,7 @@
 // terrain_internal.h: what the terrain folder shares between its files: grid helpers and
 // the steps of loading and freeing that belong to the renderer (mesh thresholds, ground
 // texture caches, low-detail textures, decal grid). Those steps live in
-// terrain_render_steps.cpp and are empty until the renderer fills them.
+// terrain_render_steps.cpp, which hands them to terrain_mesh.h, terrain_ground.h and decals.h.
 #pragma once
 #include "terrain/terrain.h"
 
