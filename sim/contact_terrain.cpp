@@ -28,6 +28,11 @@ inline V3 cross(V3 a, V3 b)
     return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
 }
 inline float length(V3 a) { return std::sqrt(dot(a, a)); }
+// Plain comparisons instead of std::fmin and std::fmax, which are library calls here. They
+// feed only lower bounds made of terms that each bound on their own: a NaN term either
+// drops out or makes the bound NaN, and no comparison with a NaN bound skips anything.
+inline float min2(float a, float b) { return b < a ? b : a; }
+inline float max2(float a, float b) { return b > a ? b : a; }
 inline V3 unit(V3 a)
 {
     const float len = length(a);
@@ -155,20 +160,51 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
     const float inv_a = aa > 0.0f ? 1.0f / std::sqrt(aa) : 0.0f;
     const float useless = r - floor; // a distance at or beyond this gives no kept depth
 
-    // Vertices first (they only win when strictly nearer than every edge, so computing
-    // them early changes nothing but lets edges be skipped).
-    float vertex_dist[3], axial[3], radial[3];
+    // Lower bounds first: of each edge's distance to the ring (from the sphere of radius R
+    // around c that holds the ring, and from the wheel's plane when both ends lie on one
+    // side of it), and of each vertex's distance to the disc.
+    float axial[3], radial[3], edge_bound[3];
     for (int k = 0; k < 3; ++k) {
         const V3 w = t.v[k] - c;
         axial[k] = dot(w, a) * inv_a;
         radial[k] = length(w);
+    }
+    for (int k = 0; k < 3; ++k) {
+        const V3 V = t.v[k], e = t.e[k];
+        const float E = dot(e, e);
+        const float s = E > 0.0f ? std::clamp(dot(e, c - V) / E, 0.0f, 1.0f) : 0.0f;
+        const float near = length(V + e * s - c);
+        const float far = max2(radial[k], radial[(k + 1) % 3]);
+        const float a0 = axial[k], a1 = axial[(k + 1) % 3];
+        const float side = (a0 > 0.0f) == (a1 > 0.0f) ? min2(std::fabs(a0), std::fabs(a1)) : 0.0f;
+        edge_bound[k] = max2(max2(near - R, R - far), side);
+    }
+    // Nothing within reach of a kept depth: settled without solving anything. The vertex
+    // bounds get a margin, since the distances they bound are computed another way.
+    if (useless < INFINITY) {
+        const float reach = useless + 1e-5f * (useless + R);
+        bool settled = true;
+        for (int k = 0; k < 3 && settled; ++k)
+            settled = edge_bound[k] >= useless &&
+                      max2(std::fabs(axial[k]), radial[k] - R) >= reach;
+        if (settled) {
+            put(point, t.v[0]);
+            put(normal, n);
+            return INFINITY;
+        }
+    }
+    // Vertices before edges (they only win when strictly nearer than every edge, so
+    // computing them early changes nothing but lets edges be skipped).
+    float vertex_dist[3];
+    for (int k = 0; k < 3; ++k) {
+        const V3 w = t.v[k] - c;
         V3 p = perp(w);
         const float len = length(p);
         if (len > R)
             p = p * (R / len);
         vertex_dist[k] = length(c + p - t.v[k]);
     }
-    const float nearest_vertex = std::fmin(vertex_dist[0], std::fmin(vertex_dist[1], vertex_dist[2]));
+    const float nearest_vertex = min2(vertex_dist[0], min2(vertex_dist[1], vertex_dist[2]));
 
     float best = INFINITY;
     int winner = -1; // 0..2 edges, 3..5 vertices
@@ -180,16 +216,9 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
         if (!(E > 0.0f))
             continue;
         const float B = dot(e, w);
-        {
-            const float s = std::clamp(B / E, 0.0f, 1.0f);
-            const float near = length(V + e * s - c);
-            const float far = std::fmax(radial[k], radial[(k + 1) % 3]);
-            const float a0 = axial[k], a1 = axial[(k + 1) % 3];
-            const float side = (a0 > 0.0f) == (a1 > 0.0f) ? std::fmin(std::fabs(a0), std::fabs(a1)) : 0.0f;
-            const float bound = std::fmax(std::fmax(near - R, R - far), side);
-            if (bound > nearest_vertex || (winner >= 0 && bound >= best) || bound >= useless)
-                continue;
-        }
+        const float bound = edge_bound[k];
+        if (bound > nearest_vertex || (winner >= 0 && bound >= best) || bound >= useless)
+            continue;
         // Q(t) = (q.e)^2 |q_perp|^2 - R^2 (q_perp.e)^2 with q = t e - w, from scalar terms.
         const V3 ep = perp(e), wp = perp(w);
         const float EE = dot(ep, ep), EW = dot(ep, wp), WW = dot(wp, wp);
@@ -291,9 +320,11 @@ float torus_triangle(float point[3], float normal[3], V3 c, V3 a, float R, float
     const V3 nhat = unit(t.n);
     // Every ring point lies at least (height of c above the plane) - R above the face, and
     // so does the tube's reach: a depth beyond floor is impossible from this high up.
+    // floor itself is returned: r - (above - R) can round to just above it, and point and
+    // normal are not written here.
     const float above = dot(c - t.v[0], nhat);
     if (above - R >= r - floor)
-        return r - (above - R);
+        return floor;
     auto edge_case = [&]() { return r - torus_edges(point, normal, c, a, R, r, t, t.n, floor); };
     V3 d = cross(cross(t.n, a), a);
     const float dd = length(d);

@@ -116,16 +116,29 @@ float terrain_height_at(const Terrain* t, float x, float z)
     const float f = (float)flip;
     u = f * (1.0f - u) + (1.0f - f) * u;
     v = f * (1.0f - v) + (1.0f - f) * v;
-    const int last = t->samples - 1;
-    const int c0 = clamp_index(ix, last), c1 = clamp_index(ix + 1, last);
-    const int r0 = clamp_index(iz, last) * t->samples, r1 = clamp_index(iz + 1, last) * t->samples;
-    const int odd_mask = -odd, flip_mask = -flip;
-    const int ax = c1 ^ ((c0 ^ c1) & odd_mask), bx = c0 ^ ((c0 ^ c1) & odd_mask);
-    const int col_a = ax ^ ((ax ^ bx) & flip_mask), col_b = bx ^ ((ax ^ bx) & flip_mask);
-    const int row_ab = r0 ^ ((r0 ^ r1) & flip_mask), row_c = r1 ^ ((r0 ^ r1) & flip_mask);
-    const float ha = t->heights[col_a + row_ab];
-    const float hb = t->heights[col_b + row_ab];
-    const float hc = t->heights[col_a + row_c];
+    // Offsets from the cell's low corner to its other column and row: 1 and samples inside
+    // the grid; beyond an edge the clamped indices collapse them to 0.
+    const int n = t->samples, last = n - 1;
+    int base, dx, dz;
+    if ((unsigned)ix < (unsigned)last && (unsigned)iz < (unsigned)last) {
+        base = ix + n * iz;
+        dx = 1;
+        dz = n;
+    } else {
+        const int c0 = clamp_index(ix, last), r0 = clamp_index(iz, last) * n;
+        base = c0 + r0;
+        dx = clamp_index(ix + 1, last) - c0;
+        dz = clamp_index(iz + 1, last) * n - r0;
+    }
+    // A sits in the low column exactly when the cell is odd and unflipped or even and
+    // flipped; B is in the other column, C in A's column; flipped, A and B take the high row.
+    const int a_low = odd ^ flip;
+    const int a_x = dx & (a_low - 1), b_x = dx - a_x;
+    const int ab_z = dz & -flip, c_z = dz - ab_z;
+    const float* h = t->heights + base;
+    const float ha = h[a_x + ab_z];
+    const float hb = h[b_x + ab_z];
+    const float hc = h[a_x + c_z];
     return ha + u * (hb - ha) + v * (hc - ha);
 }
 

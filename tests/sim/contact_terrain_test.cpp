@@ -58,6 +58,9 @@ TEST(ContactGeometry, SphereAgainstOneTriangle)
         { "resting on the face", { 1, 0.3f, 1 }, 0.5f, 0.2f, { 0, 1, 0 } },
         { "beside the edge x = 0", { -0.3f, 0, 2 }, 0.5f, 0.2f, { -1, 0, 0 } },
         { "nearest to vertex (0,0,0)", { -0.3f, 0.0f, -0.4f }, 1.0f, 0.5f, { -0.6f, 0, -0.8f } },
+        // Beside the long edge, though its foot on the edge x = 0 lies within that edge too:
+        // the nearest edge counts, not the first one the centre projects onto.
+        { "beside the long edge", { 2.5f, 0, 2.5f }, 1.0f, 1.0f - 0.70710678f, { 0.70710678f, 0, 0.70710678f } },
         { "above, out of reach", { 1, 2, 1 }, 0.5f, -1.5f, { 0, 1, 0 } },
         { "deep below inside the prism", { 1, -3, 1 }, 0.5f, 3.5f, { 0, 1, 0 } },
         { "deep below outside the prism", { 5, -3, 5 }, 0.5f, 0.0f, { 0, 1, 0 } },
