@@ -1,5 +1,7 @@
 #include "sim/race_timing.h"
 
+#include <cassert>
+
 #include "sim/sim_world.h"
 #include "terrain/timing_gates.h"
 
@@ -23,6 +25,7 @@ int last_lap_end(int counter)
 
 int timing_gate_entry(int e)
 {
+    assert(e >= 0 && lap_gate_list && lap_gates > 0); // only on a track with timing
     if (e < first_lap_gates)
         return lap_gate_list[e];
     return lap_gate_list[first_lap_gates + (e - first_lap_gates) % lap_gates];

@@ -117,6 +117,14 @@ void read_vector(const char* arg, float v[3])
         memcpy(v, t, sizeof t);
 }
 
+// The texture's name, or the name as read when the texture failed to load; null for an
+// object that never had one (it is not saved).
+const char* saved_texture_name(unsigned texture, const char* as_read)
+{
+    const char* name = texture ? texture_name(texture) : nullptr;
+    return name ? name : as_read;
+}
+
 void flare_begin(LensFlare* f)
 {
     memset(f, 0, sizeof *f);
@@ -266,10 +274,7 @@ int billboards_save()
     int ok = 1;
     for (int i = first_file_billboard; i < billboards.count && ok; ++i) {
         const Billboard* b = billboard_at(i);
-        // A texture that failed to load keeps the name it was given.
-        const char* name = b->texture ? texture_name(b->texture) : nullptr;
-        if (!name)
-            name = b->texture_name;
+        const char* name = saved_texture_name(b->texture, b->texture_name);
         if (!name)
             continue;
         ok = stream_printf(save.stream, "[%f %f %f] %f %f ", b->x, b->y_offset, b->z, b->size,
@@ -291,9 +296,7 @@ int statues_save()
     int ok = 1;
     for (int i = first_file_statue; i < statues.count && ok; ++i) {
         const Statue* s = statue_at(i);
-        const char* texture = s->texture ? texture_name(s->texture) : nullptr;
-        if (!texture)
-            texture = s->texture_name;
+        const char* texture = saved_texture_name(s->texture, s->texture_name);
         if (!texture)
             continue;
         const char* model = s->model ? model_name(s->model) : s->model_name;

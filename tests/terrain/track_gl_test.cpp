@@ -12,6 +12,7 @@
 #include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "terrain/flaggers.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
@@ -22,19 +23,6 @@
 #include "tools/common/track_ground.h"
 
 namespace {
-
-std::string ppm(int r, int g, int b)
-{
-    std::string s = "P6\n4 4\n255\n";
-    for (int i = 0; i < 16; ++i)
-        s += std::string{ (char)r, (char)g, (char)b };
-    return s;
-}
-
-void game_file(const std::string& name, const std::string& bytes)
-{
-    test_env_write_file(test_env_game_folder() + "/" + name, bytes);
-}
 
 // A small level-6 ground (129 samples a side at 2 ft), one grass tile.
 std::vector<TrackFile> small_ground(int variant)
@@ -69,20 +57,20 @@ void write_track(const std::string& folder, int variant)
 {
     for (const TrackFile& f : small_ground(variant))
         if (variant == 3 && f.name == "tilemap")
-            game_file(folder + "/tilemap.gz", test_gzip_bytes(f.bytes));
+            test_game_file(folder + "/tilemap.gz", test_gzip_bytes(f.bytes));
         else if (variant == 2 && f.name == "tilemap")
-            game_file(folder + "/tilemap", std::string(1, '\1') + f.bytes.substr(1));
+            test_game_file(folder + "/tilemap", std::string(1, '\1') + f.bytes.substr(1));
         else
-            game_file(folder + "/" + f.name, f.bytes);
+            test_game_file(folder + "/" + f.name, f.bytes);
     if (variant == 4)
         return; // the bare ground: no gates, no objects
-    game_file(folder + "/timing_gates", GATES);
-    game_file(folder + "/statues", STATUES);
-    game_file(folder + "/billboards", variant == 1 ? "[20 0 20] 10 0.5 #00ff00#@tk_tree.ppm\n"
+    test_game_file(folder + "/timing_gates", GATES);
+    test_game_file(folder + "/statues", STATUES);
+    test_game_file(folder + "/billboards", variant == 1 ? "[20 0 20] 10 0.5 #00ff00#@tk_tree.ppm\n"
                                                    : "[20 0 20] 10 0.5 @tk_tree.ppm\n");
-    game_file(folder + "/lighting", variant == 1 ? "sun_vector [ 1 2 3 ]\nfog [ 1 1 1 ] 0.01\n"
+    test_game_file(folder + "/lighting", variant == 1 ? "sun_vector [ 1 2 3 ]\nfog [ 1 1 1 ] 0.01\n"
                                                  : "sun_vector [ 0 1 0 ]\n");
-    game_file(folder + "/flaggers", "[50 0 50] [55 0 50] 6 0.5 1 @tk_f.ppm @tk_f.ppm @tk_f.ppm @tk_f.ppm @tk_f.ppm\n");
+    test_game_file(folder + "/flaggers", "[50 0 50] [55 0 50] 6 0.5 1 @tk_f.ppm @tk_f.ppm @tk_f.ppm @tk_f.ppm @tk_f.ppm\n");
 }
 
 // Every fixture is written before the first data-name open builds the file index.
@@ -90,24 +78,24 @@ struct TrackFixtures : ::testing::Environment {
     void SetUp() override
     {
         for (const char* n : { "tk_grass.ppm", "tk_bale.ppm", "tk_tree.ppm", "tk_f.ppm", "startgate.ppm" })
-            game_file(n, ppm(90, 120, 60));
-        game_file("tk_bale.shp", BALE_SHP);
-        game_file("startgate.shp", STARTGATE_SHP);
+            test_game_file(n, test_ppm_4x4(90, 120, 60));
+        test_game_file("tk_bale.shp", BALE_SHP);
+        test_game_file("startgate.shp", STARTGATE_SHP);
         write_track("tk_main", 0);
-        game_file("tk_main/desc", "Kestrel Hill\r\nthe rest\n");
+        test_game_file("tk_main/desc", "Kestrel Hill\r\nthe rest\n");
         write_track("tk_edit", 1);
         write_track("tk_byte", 2);
         write_track("tk_gzmap", 3);
         write_track("tk_bare", 4);
-        game_file("tk_case/terrain.hf", "x");
-        game_file("tk_case/desc", "A");
-        game_file("tk_both/terrain.hf", "x");
-        game_file("tk_both/terrain.hf.gz", "x");
-        game_file("tk_both/desc", "b");
-        game_file("tk_empty/terrain.hf", "x");
-        game_file("tk_empty/desc", "\nsecond line\n");
+        test_game_file("tk_case/terrain.hf", "x");
+        test_game_file("tk_case/desc", "A");
+        test_game_file("tk_both/terrain.hf", "x");
+        test_game_file("tk_both/terrain.hf.gz", "x");
+        test_game_file("tk_both/desc", "b");
+        test_game_file("tk_empty/terrain.hf", "x");
+        test_game_file("tk_empty/desc", "\nsecond line\n");
         // An archive whose member climbs out of the data folders.
-        game_file("tk_evil.saf", "1 ../tk_outside/terrain.hf\n-\nx");
+        test_game_file("tk_evil.saf", "1 ../tk_outside/terrain.hf\n-\nx");
     }
 };
 const auto* fixtures = ::testing::AddGlobalTestEnvironment(new TrackFixtures);

@@ -10,6 +10,7 @@
 #include "sim/statue_grid.h"
 #include "support/gl_context.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "terrain/flaggers.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
@@ -20,19 +21,6 @@
 namespace {
 
 const double PI = 3.14159265358979323846;
-
-std::string ppm(int r, int g, int b)
-{
-    std::string s = "P6\n4 4\n255\n";
-    for (int i = 0; i < 16; ++i)
-        s += std::string{ (char)r, (char)g, (char)b };
-    return s;
-}
-
-void game_file(const std::string& name, const std::string& bytes)
-{
-    test_env_write_file(test_env_game_folder() + "/" + name, bytes);
-}
 
 std::string user_file(const std::string& name)
 {
@@ -57,8 +45,8 @@ struct ObjectsTest : GlTest {
         track_objects_init();
         statue_grid_init();
         current_track = "objects";
-        game_file("startgate.ppm", ppm(200, 200, 200));
-        game_file("startgate.shp", "1\n0 1 0 1.5 0.5 5000 100\n");
+        test_game_file("startgate.ppm", test_ppm_4x4(200, 200, 200));
+        test_game_file("startgate.shp", "1\n0 1 0 1.5 0.5 5000 100\n");
     }
     void TearDown() override
     {
@@ -72,7 +60,7 @@ struct ObjectsTest : GlTest {
     }
     static void load_gates(const std::string& name, const std::string& text)
     {
-        game_file(name, text);
+        test_game_file(name, text);
         gates_load(("@" + name).c_str(), nullptr);
     }
 };
@@ -190,8 +178,8 @@ TEST_F(ObjectsTest, FlaggersClampGatesAndStopAtAMissingBoard)
     load_gates("gates_flag", gates + "firstlap: 0\nnormallap: 1\n");
     ASSERT_EQ(timing_gate_count, 12);
     for (const char* n : { "fs0.ppm", "fs1.ppm", "fs2.ppm", "fs3.ppm", "fs4.ppm", "fl.ppm", "ft.ppm", "fw.ppm" })
-        game_file(n, ppm(10, 20, 30));
-    game_file("flaggers1", "[10 0 10] [20 0 10] 6 0.5 2.5 @fs0.ppm @fs1.ppm @fs2.ppm @fs3.ppm @fs4.ppm\n"
+        test_game_file(n, test_ppm_4x4(10, 20, 30));
+    test_game_file("flaggers1", "[10 0 10] [20 0 10] 6 0.5 2.5 @fs0.ppm @fs1.ppm @fs2.ppm @fs3.ppm @fs4.ppm\n"
                            "[30 0 40] 5 0.5 @fl.ppm @fl.ppm @fl.ppm @fl.ppm\n"
                            "[50 1 50] 5 0.5 300 -5 3 -1 @ft.ppm @fw.ppm\n"
                            "[60 0 60] 5 0.5 1 2 3 4 @ft.ppm\n");
@@ -226,8 +214,8 @@ TEST_F(ObjectsTest, FlaggersClampGatesAndStopAtAMissingBoard)
 
 TEST_F(ObjectsTest, BillboardTintsAndNamesSurviveASave)
 {
-    game_file("tree.ppm", ppm(0, 90, 0));
-    game_file("billboards1", "[10 2 20] 12 0.5 #ff8000#@tree.ppm\n"
+    test_game_file("tree.ppm", test_ppm_4x4(0, 90, 0));
+    test_game_file("billboards1", "[10 2 20] 12 0.5 #ff8000#@tree.ppm\n"
                              "[11 0 21] 10 0.4 @tree.ppm\n"
                              "[12 0 22] 10 0.4 @missing_tree.ppm\n"
                              "[13 0 23] 10 0.4 #zz8000#@tree.ppm\n"
@@ -260,10 +248,10 @@ TEST_F(ObjectsTest, BillboardTintsAndNamesSurviveASave)
 
 TEST_F(ObjectsTest, StatueAngleCodesAndSaving)
 {
-    game_file("bale.ppm", ppm(220, 200, 100));
-    game_file("bale.shp", "2\n0 1 0 1.5 0.5 5000 100\n0 1 -2 1.5 0.5 5000 100\n");
+    test_game_file("bale.ppm", test_ppm_4x4(220, 200, 100));
+    test_game_file("bale.shp", "2\n0 1 0 1.5 0.5 5000 100\n0 1 -2 1.5 0.5 5000 100\n");
     const int mark = message_ring.message_next;
-    game_file("statues1", "[40 0 40] 4 @nomodel.hv @bale.ppm null\n"
+    test_game_file("statues1", "[40 0 40] 4 @nomodel.hv @bale.ppm null\n"
                           "[50 1 50] -7 @nomodel.hv @bale.ppm @bale.shp\n"
                           "[60 0 60] 1 @nomodel.hv @bale.ppm @missing.shp\n"
                           "[70 0 70] 0 @nomodel.hv @nobale.ppm ../../secret.shp\n");
@@ -321,7 +309,7 @@ TEST_F(ObjectsTest, CompanionTexturesAreSearchedInOrder)
         SCOPED_TRACE(c.texture);
         for (const char* f : c.files)
             if (f)
-                game_file(f, ppm(128, 128, 255));
+                test_game_file(f, test_ppm_4x4(128, 128, 255));
         const int i = statues_add(10, 0, 10, 0, c.model, c.texture, nullptr);
         ASSERT_GE(i, 0);
         const unsigned normal = statue_at(i)->normal_map;
@@ -331,7 +319,7 @@ TEST_F(ObjectsTest, CompanionTexturesAreSearchedInOrder)
             EXPECT_EQ(normal, 0u);
         EXPECT_EQ(statue_at(i)->specular_map, 0u);
     }
-    game_file("vf_spec.png", ppm(50, 50, 50));
+    test_game_file("vf_spec.png", test_ppm_4x4(50, 50, 50));
     const int i = statues_add(10, 0, 10, 0, "@vm6.hv", "@vf.png", nullptr);
     EXPECT_STREQ(texture_name(statue_at(i)->specular_map), "@vf_spec.png");
     EXPECT_EQ(statues_load_variant_texture("@vf.png", ".ppm", "_spec.png"), 0u);
@@ -339,9 +327,9 @@ TEST_F(ObjectsTest, CompanionTexturesAreSearchedInOrder)
 
 TEST_F(ObjectsTest, LightingFile)
 {
-    game_file("sky-n.ppm", ppm(100, 150, 250));
-    game_file("flare.ppm", ppm(255, 255, 200));
-    game_file("fsky.ppm", ppm(1, 2, 3));
+    test_game_file("sky-n.ppm", test_ppm_4x4(100, 150, 250));
+    test_game_file("flare.ppm", test_ppm_4x4(255, 255, 200));
+    test_game_file("fsky.ppm", test_ppm_4x4(1, 2, 3));
     std::string text = "sun_vector [ 0 3 4 ]\r\n"
                        "  sun_color\t[ 0.9 0.8 0.7 ]\r\n"
                        "\n"
@@ -357,7 +345,7 @@ TEST_F(ObjectsTest, LightingFile)
             "bogus_keyword 1 2 3\n"
             "sun_color [ 0 0 0 ]\n"
             "flare_element [ 0.5 0 ] [ 1 1 1 ] 1 @flare.ppm\n";
-    game_file("lighting1", text);
+    test_game_file("lighting1", text);
     const int mark = message_ring.message_next;
     lighting_load("@lighting1");
     EXPECT_FLOAT_EQ(scene_lighting.sun_vector[1], 0.6f);
@@ -384,7 +372,7 @@ TEST_F(ObjectsTest, LightingFile)
               std::string::npos);
 
     // A zero sun keeps the default direction; an unfinished flare is dropped.
-    game_file("lighting2", "sun_vector [ 0 0 0 ]\nflare_element [ 0 0 ] [ 1 1 1 ] 1 @flare.ppm\n");
+    test_game_file("lighting2", "sun_vector [ 0 0 0 ]\nflare_element [ 0 0 ] [ 1 1 1 ] 1 @flare.ppm\n");
     lighting_load("@lighting2");
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(scene_lighting.sun_vector[i], 1 / std::sqrt(3.0f), 1e-6);
@@ -392,7 +380,7 @@ TEST_F(ObjectsTest, LightingFile)
     EXPECT_FLOAT_EQ(fog_density, 0.0f);
     EXPECT_FLOAT_EQ(fog_color[1], 0.6f); // kept from the last fog line
     // Flare elements with a number that is not finite are ignored.
-    game_file("lighting3", "flare_element [ nan 0 ] [ 1 1 1 ] 1 @flare.ppm\n"
+    test_game_file("lighting3", "flare_element [ nan 0 ] [ 1 1 1 ] 1 @flare.ppm\n"
                            "flare_element [ 0 0 ] [ 1 1 inf ] 1 @flare.ppm\n"
                            "flare_element [ 0 0 ] [ 1 1 1 ] 1e39 @flare.ppm\n"
                            "flare_element [ 0.5 0 ] [ 1 1 1 ] 2 @flare.ppm\n"
