@@ -21,7 +21,10 @@ unsigned bound_ground_texture = 0;
 int bound_ground_level = -1;
 int quad_workaround = -1; // -1 until the first update
 
-const int CELL_LIMIT = 1 << 20; // camera cells stay within this (TERRAIN_NO_CAMERA_CELL below)
+// Camera cells stay within this, and above TERRAIN_NO_CAMERA_CELL on the low side: a camera
+// far off the ground must never read as "no camera", which would drop every clip slot.
+const int CELL_LIMIT = 1 << 20;
+const int CELL_LOW = TERRAIN_NO_CAMERA_CELL + 1;
 
 inline int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -133,8 +136,8 @@ void compose_shading(const Terrain* t, int tx, int tz, int count)
 int terrain_camera_cell(const Terrain* t, float v)
 {
     const float f = std::floor(v * (1.0f / t->spacing));
-    if (!(f > (float)-CELL_LIMIT)) // NaN too
-        return -CELL_LIMIT;
+    if (!(f > (float)CELL_LOW)) // NaN too
+        return CELL_LOW;
     if (f > (float)CELL_LIMIT)
         return CELL_LIMIT;
     return (int)f;

@@ -94,6 +94,13 @@ TEST_F(GroundSlots, WindowsSitAtTheEdgesAndLevelsWithoutRoomAreUnused)
     EXPECT_EQ(terrain_clip_window_origin(&t, 0, 20), 8);
     EXPECT_EQ(terrain_clip_window_origin(&t, 0, 22), 9);
     EXPECT_EQ(terrain_clip_window_origin(&t, 0, TERRAIN_NO_CAMERA_CELL), TERRAIN_NO_CAMERA_CELL);
+    // A camera however far off the ground, or with no position at all, still has a window:
+    // it acts as on the nearest edge, never as "no camera".
+    for (float x : { -1.0e9f, -3.0e6f, -1.0e3f, NAN, 3.0e6f, 1.0e9f })
+        for (int L = 0; L < 6; ++L) {
+            const int origin = terrain_clip_window_origin(&t, L, terrain_camera_cell(&t, x));
+            EXPECT_EQ(origin, x > 0.0f ? (1 << (7 - L)) - 4 : 0) << x << " level " << L;
+        }
     terrain_free(&t);
     make(6);
     EXPECT_TRUE(terrain_clip_level_usable(&t, 4));
@@ -307,7 +314,7 @@ TEST_F(GroundSlots, DecalsOutsideTheGroundLandInTheEdgeCells)
 
 TEST_F(GroundSlots, DecalChangesMarkTheBlocksAndClipTexturesUnderThem)
 {
-    make(8); // 2 x 2 blocks of 128 cells
+    make(8); // 4 x 4 blocks of 128 cells
     with_decal_lists();
     camera_at(250, 250);
     all_current();

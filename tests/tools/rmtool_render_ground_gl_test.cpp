@@ -6,33 +6,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "engine/png_io.h"
 #include "support/data_folders.h"
+#include "support/run_tool.h"
 #include "support/test_env.h"
 #include "tools/common/track_ground.h"
 
 namespace {
 
-struct ToolRun { int code; std::string out, err; };
-
-ToolRun run_tool(const std::string& args)
-{
-    const std::string err_path = test_env_root() + "/rmtool_render.err";
-    const std::string cmd = test_env_build_dir() + "/tools/rmtool " + args + " 2>" + err_path;
-    ToolRun r{ -1, "", "" };
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = test_env_read_file(err_path);
-    return r;
-}
+ToolRun run_tool(const std::string& args) { return test_tool("rmtool", args); }
 
 // A level-6 ground (256 ft a side) of gentle waves, lit by a white sun, tiles untextured.
 void write_ground(const std::string& folder)
