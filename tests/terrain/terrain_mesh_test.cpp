@@ -33,6 +33,13 @@ struct TerrainMesh : ::testing::Test {
     {
         return std::vector<float>(t.lod_thresholds, t.lod_thresholds + terrain_lod_node_count(t.level));
     }
+    // Sends the draw's fans to rec instead of OpenGL (TearDown puts OpenGL back).
+    void record(MeshRecorder* rec)
+    {
+        rec->terrain = &t;
+        const TerrainMeshSink sink = mesh_recorder_sink(rec);
+        terrain_mesh_set_sink(&sink);
+    }
     void restart()
     {
         t.lod_generation_wanted++;
@@ -302,9 +309,7 @@ TEST_F(TerrainMesh, MeshTilesTheGroundWithoutCracksForRandomGroundsAndCameras)
             std::uniform_real_distribution<float> where(-0.2f * t.size, 1.2f * t.size);
             for (int view = 0; view < 6; ++view) {
                 MeshRecorder rec;
-                rec.terrain = &t;
-                const TerrainMeshSink sink = mesh_recorder_sink(&rec);
-                terrain_mesh_set_sink(&sink);
+                record(&rec);
                 t.camera_position[0] = view == 0 ? 0.0f : where(rng);
                 t.camera_position[1] = t.max_height + 5.0f;
                 t.camera_position[2] = view == 0 ? 0.0f : where(rng);
@@ -339,9 +344,7 @@ TEST_F(TerrainMesh, FlatGroundFarLeavesAreCoarseFansOfCornersOnly)
     terrain_render_fixture_prepare(&t, 0.02f);
     ASSERT_EQ(terrain_compute_lod_thresholds(&t, TERRAIN_LOD_UNLIMITED), 1);
     MeshRecorder rec;
-    rec.terrain = &t;
-    const TerrainMeshSink sink = mesh_recorder_sink(&rec);
-    terrain_mesh_set_sink(&sink);
+    record(&rec);
     t.camera_position[0] = t.camera_position[2] = t.size / 2.0f;
     t.camera_position[1] = 10.0f;
     t.camera_forward[1] = -1.0f;
@@ -406,9 +409,7 @@ TEST_F(TerrainMesh, NodesBehindTheCameraAreSkipped)
     random_ground(6, 2.0f, 4);
     ASSERT_EQ(terrain_compute_lod_thresholds(&t, TERRAIN_LOD_UNLIMITED), 1);
     MeshRecorder rec;
-    rec.terrain = &t;
-    const TerrainMeshSink sink = mesh_recorder_sink(&rec);
-    terrain_mesh_set_sink(&sink);
+    record(&rec);
     // In the middle, looking level along +x: the half with x behind the eye is not drawn.
     t.camera_position[0] = t.camera_position[2] = t.size / 2.0f;
     t.camera_position[1] = t.max_height + 2.0f;
@@ -434,9 +435,7 @@ TEST_F(TerrainMesh, ChangeCounterWrapsToOne)
     random_ground(6, 1.0f, 8);
     ASSERT_EQ(terrain_compute_lod_thresholds(&t, TERRAIN_LOD_UNLIMITED), 1);
     MeshRecorder rec;
-    rec.terrain = &t;
-    const TerrainMeshSink sink = mesh_recorder_sink(&rec);
-    terrain_mesh_set_sink(&sink);
+    record(&rec);
     t.camera_forward[1] = -1.0f;
     t.change_counter = 2147483646;
     terrain_draw(&t);
