@@ -287,6 +287,12 @@ TEST_F(GroundFrame, UpdateComposesBlocksThenOneClipTexturePerFrameAndTheMeshShow
         valid += t.clip_valid[i];
     EXPECT_EQ(valid, 5 * 16) << "every usable level complete (level 5 has no room on a level-6 ground)";
     EXPECT_EQ(t.compose_quad_count, 0) << "nothing left to compose";
+    // A frame that composes only a dirty block still counts no quads.
+    t.block_dirty[0] |= 1;
+    t.compose_quad_count = 7;
+    terrain_update_ground_textures(&t);
+    EXPECT_EQ(t.block_dirty[0] & 1, 0);
+    EXPECT_EQ(t.compose_quad_count, 0) << "block compositions do not count";
 
     no_vertex_arrays = 1;
     const std::vector<uint8_t> immediate = draw_from_above();
