@@ -373,6 +373,24 @@ TEST_F(ContactTest, StatuesFollowTheSlopeOfTheGround)
     EXPECT_NEAR(m[0][1], -0.5f * k, 1e-5); // up column along (-0.5, 1, 0)
     EXPECT_NEAR(m[1][1], k, 1e-5);
     EXPECT_NEAR(m[2][1], 0.0f, 1e-6);
+    // A slope along z tips the up axis back along -z.
+    terrain_fixture_build(&t, 17, 2.0f, [](int, int iz) { return 0.5f * 2.0f * (float)iz; });
+    float mz[3][3];
+    sim_orient_on_terrain(&t, mz, 10.0f, 10.0f, 1.0f);
+    EXPECT_NEAR(mz[0][1], 0.0f, 1e-6);
+    EXPECT_NEAR(mz[1][1], k, 1e-5);
+    EXPECT_NEAR(mz[2][1], -0.5f * k, 1e-5);
+    // On flat ground the yaw turns right (cos, 0, -sin) and forward (sin, 0, cos).
+    terrain_fixture_build(&t, 17, 2.0f, [](int, int) { return 3.0f; });
+    const float yaw = 0.6f;
+    float mf[3][3];
+    sim_orient_on_terrain(&t, mf, 7.0f, 9.0f, yaw);
+    const float expect[3][3] = { { std::cos(yaw), 0, std::sin(yaw) },
+                                 { 0, 1, 0 },
+                                 { -std::sin(yaw), 0, std::cos(yaw) } };
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(mf[i][j], expect[i][j], 1e-6) << i << "," << j;
     // The columns are an orthonormal right-handed frame.
     const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
