@@ -16,6 +16,7 @@
 #include "engine/texture.h"
 #include "support/gl_context.h"
 #include "support/terrain_render_fixture.h"
+#include "support/test_env.h"
 #include "terrain/decals.h"
 #include "terrain/terrain_ground.h"
 #include "terrain/terrain_mesh.h"
@@ -311,6 +312,34 @@ TEST_F(GroundFrame, UpdateComposesBlocksThenOneClipTexturePerFrameAndTheMeshShow
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(got[c], want[c], 8) << tx << "," << tz << " channel " << c;
         }
+}
+
+TEST_F(GroundFrame, OnlyTheNamedRendererCutsDecalsAndSaysSoOnce)
+{
+    use_framebuffer(true);
+    terrain_ground_create_caches(&t);
+    const char* real = gl_renderer_text;
+    const std::string line = "Working around ATI Radeon X1270 bug\n";
+    auto count = [&] {
+        const std::string log = test_env_read_file(test_env_log_path());
+        int n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    struct Case { const char* renderer; int lines; } cases[] = {
+        { "Mesa llvmpipe", 0 }, { nullptr, 0 }, { "ATI Radeon X1270 (PCIE)", 1 },
+    };
+    for (const Case& c : cases) {
+        const int before = count();
+        gl_renderer_text = c.renderer;
+        terrain_ground_set_quad_workaround(-1);
+        terrain_update_ground_textures(&t);
+        terrain_update_ground_textures(&t);
+        EXPECT_EQ(count() - before, c.lines) << (c.renderer ? c.renderer : "no renderer string");
+    }
+    gl_renderer_text = real;
+    terrain_ground_set_quad_workaround(-1);
 }
 
 TEST_F(GroundFrame, ShadingChangeReachesTheGroundThroughTheBackgroundStep)
