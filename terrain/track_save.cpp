@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 
 #include "engine/data_name.h"
 #include "engine/msg.h"
@@ -39,10 +40,13 @@ void track_hash_file(Ripemd160State* digest, const char* path)
     Stream* s = stream_open(path, "rb");
     if (!s)
         return;
-    char chunk[1024];
+    // The digest does not depend on how the bytes are cut; large pieces let the reads
+    // bypass the stdio buffer and take a few system calls instead of one per 4 KiB.
+    const size_t piece = 64 * 1024;
+    std::unique_ptr<char[]> chunk(new char[piece]);
     int n;
-    while ((n = stream_read(s, chunk, sizeof chunk)) > 0)
-        ripemd160_update(digest, chunk, (size_t)n);
+    while ((n = stream_read(s, chunk.get(), (int)piece)) > 0)
+        ripemd160_update(digest, chunk.get(), (size_t)n);
     stream_close(s);
 }
 
