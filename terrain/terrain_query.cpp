@@ -79,6 +79,18 @@ void point_mark(const Terrain* t, int ix, int iz, int mark[3])
         mark[c] = (int)s[c] - (int)light[c];
 }
 
+// A grid coordinate of a dig brought within three cells of the grid, its fraction kept.
+// NaN goes to the low side.
+float dig_coordinate(const Terrain* t, float f)
+{
+    const float high = (float)(t->samples + 2);
+    if (f >= -3.0f && f <= high)
+        return f;
+    if (!(f > -3.0f))
+        return std::isfinite(f) ? -4.0f + (f - std::floor(f)) : -3.0f;
+    return std::isfinite(f) ? high + (f - std::floor(f)) : high;
+}
+
 } // namespace
 
 void terrain_set_tick_source(const int* tick)
@@ -243,11 +255,11 @@ void terrain_dig(Terrain* t, float x, float z, float amount)
 {
     if (amount == 0.0f || !std::isfinite(amount))
         return;
-    // Three cells beyond the edge no weight reaches the grid any more, so farther (and
-    // non-finite) positions are brought there before the conversion to int.
-    const float far = (float)(t->samples + 2);
-    const float fx = std::fmin(std::fmax(x / t->spacing, -3.0f), far);
-    const float fz = std::fmin(std::fmax(z / t->spacing, -3.0f), far);
+    // Three cells beyond the edge no height changes any more, and the tint falls on the
+    // clamped edge points with weights that depend only on the position within its cell:
+    // farther positions are brought there, keeping that, before the conversion to int.
+    const float fx = dig_coordinate(t, x / t->spacing);
+    const float fz = dig_coordinate(t, z / t->spacing);
     const int ix = terrain_floor_int(fx);
     const int iz = terrain_floor_int(fz);
     float w[4][4];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
@@ -252,6 +253,31 @@ TEST_F(TerrainTest, DigSpreadsTheAmountWithSmoothWeights)
     terrain_dig(&t, -7.0f, 8.0f, 1.0f); // 3.5 cells outside
     EXPECT_EQ(memcmp(copy_heights.heights, t.heights, 81 * sizeof(float)), 0);
     terrain_free(&copy_heights);
+}
+
+TEST_F(TerrainTest, DigsBeyondTheEdgeTintTheEdgeAlikeHoweverFarOff)
+{
+    // Beyond the edge only the tint reaches the grid, on the clamped points, with the
+    // weights of the dig's own position within its cell: 2.75 and 102.75 cells out alike.
+    struct Case { float near_x, far_x; } cases[] = { { -2.75f, -102.75f }, { 10.75f, 110.75f } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.near_x);
+        Terrain far{};
+        for (Terrain* g : { &t, &far }) {
+            terrain_fixture_build(g, 9, 1.0f, [](int, int) { return 1.0f; });
+            terrain_refresh_region(g, 0, 0, 8, 8);
+        }
+        std::vector<uint8_t> before(t.shading, t.shading + 3 * 81);
+        for (int i = 0; i < 40; ++i) {
+            terrain_dig(&t, c.near_x, 4.25f, -0.1f);
+            terrain_dig(&far, c.far_x, 4.25f, -0.1f);
+        }
+        EXPECT_NE(memcmp(before.data(), t.shading, before.size()), 0); // the edge took the tint
+        EXPECT_EQ(memcmp(far.shading, t.shading, before.size()), 0);
+        for (int i = 0; i < 81; ++i)
+            ASSERT_EQ(t.heights[i], 1.0f);
+        terrain_free(&far);
+    }
 }
 
 TEST_F(TerrainTest, LockedGroundKeepsItsHeightsButTakesTheRutTint)
