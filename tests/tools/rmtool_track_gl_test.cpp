@@ -2,43 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/data_folders.h"
+#include "support/run_tool.h"
 #include "support/test_env.h"
 #include "tools/common/saf_writer.h"
 #include "tools/common/track_ground.h"
 
 namespace {
 
-std::string build_dir()
-{
-    if (getenv("RM_BUILD_DIR"))
-        return test_env_build_dir();
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-}
-
-struct ToolRun { int code; std::string out, err; };
-
 ToolRun run_tool(const std::string& args)
 {
-    const std::string err_path = test_env_root() + "/rmtool_track.err";
-    const std::string cmd = build_dir() + "/tools/rmtool " + args + " 2>" + err_path;
-    ToolRun r{ -1, "", "" };
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = test_env_read_file(err_path);
-    return r;
+    return test_tool("rmtool", args);
 }
 
 TrackGround level6()
