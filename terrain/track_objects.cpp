@@ -69,13 +69,24 @@ unsigned first_variant(const char* name, char cut, const char* const* replacemen
 
 // Companion searches already made while this track's statues were added: a track repeats
 // a few texture and model pairs many times, and every miss is a walk over the data folders.
+// Only a load uses it (from track_objects_init to the end of statues_load): afterwards a
+// remembered id would skip texture_load, which also marks the texture as still in use.
 std::unordered_map<std::string, unsigned> companion_memo;
+bool companion_memo_on = false;
+
+void companion_memo_stop()
+{
+    companion_memo.clear();
+    companion_memo_on = false;
+}
 
 unsigned companion_search(const char* texture, const char* model, const char* kind);
 
 // The normal or specular companion of a statue's texture, else of its model.
 unsigned companion_texture(const char* texture, const char* model, const char* kind)
 {
+    if (!companion_memo_on)
+        return companion_search(texture, model, kind);
     const std::string key = std::string(kind) + '\n' + (texture ? texture : "") + '\n' + (model ? model : "");
     const auto found = companion_memo.find(key);
     if (found != companion_memo.end())
@@ -141,6 +152,7 @@ void track_objects_init()
 {
     track_objects_free(); // lists left by a failed load
     companion_memo.clear();
+    companion_memo_on = true;
     talc_array_init(&billboards, sizeof(Billboard));
     talc_array_init(&billboard_order, sizeof(int));
     talc_array_init(&statues, sizeof(Statue));
@@ -247,7 +259,7 @@ void statues_load(const char* path, Ripemd160State* digest)
         track_hash_file(digest, path);
     Stream* s = stream_open(path, "rb");
     if (!s) {
-        companion_memo.clear();
+        companion_memo_stop();
         return;
     }
     float x, y, z, angle;
@@ -258,7 +270,7 @@ void statues_load(const char* path, Ripemd160State* digest)
         statues_add(x, y, z, angle, model, texture, strcmp(shape, "null") == 0 ? nullptr : shape);
     stream_close(s);
     // The memo serves one load (flaps and file); statues added later search afresh.
-    companion_memo.clear();
+    companion_memo_stop();
 }
 
 void statues_place_on_terrain(int statue)
@@ -415,7 +427,7 @@ void lighting_load(const char* path)
 
 void track_objects_free()
 {
-    companion_memo.clear();
+    companion_memo_stop();
     for (int i = 0; i < statues.count; ++i)
         free(statue_at(i)->shape);
     talc_array_free(&lens_flares);

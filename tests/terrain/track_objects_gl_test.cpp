@@ -319,6 +319,15 @@ TEST_F(ObjectsTest, CompanionTexturesAreSearchedInOrder)
             EXPECT_EQ(normal, 0u);
         EXPECT_EQ(statue_at(i)->specular_map, 0u);
     }
+    // After a load nothing is remembered: a statue added later (the editor's) searches
+    // again, here finding a companion that appeared in the data folder meanwhile.
+    test_game_file("vg_statues", "[10 0 10] 0 @vm7.hv @vg.png null\n");
+    statues_load("@vg_statues", nullptr);
+    EXPECT_EQ(statue_at(statues.count - 1)->normal_map, 0u);
+    EXPECT_EQ(statue_at(statues_add(10, 0, 10, 0, "@vm7.hv", "@vg.png", nullptr))->normal_map, 0u);
+    test_game_file("vg_norm.png", test_ppm_4x4(128, 128, 255));
+    EXPECT_STREQ(texture_name(statue_at(statues_add(10, 0, 10, 0, "@vm7.hv", "@vg.png", nullptr))->normal_map),
+                 "@vg_norm.png");
     test_game_file("vf_spec.png", test_ppm_4x4(50, 50, 50));
     const int i = statues_add(10, 0, 10, 0, "@vm6.hv", "@vf.png", nullptr);
     EXPECT_STREQ(texture_name(statue_at(i)->specular_map), "@vf_spec.png");
