@@ -66,6 +66,10 @@ TEST(RmtoolTrack, PrintsTheGroundFromAFolderAndFromAnArchive)
     EXPECT_EQ(hash.size(), 41u);
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), 40u);
     EXPECT_NE(plain.out.find("tiles: 2\ndecals: 0\n"), std::string::npos);
+    // Output that cannot be written is a failure, not a silent success.
+    const ToolRun full = test_run("'" + test_program("rmtool") + "' track plain >/dev/full");
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("cannot write standard output"), std::string::npos) << full.err;
 }
 
 TEST(RmtoolTrack, FailsWithTheLoadersMessage)

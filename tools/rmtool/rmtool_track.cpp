@@ -45,5 +45,9 @@ int rmtool_track(int argc, char** argv)
     if (rmtool_track_objects(argv[0]))
         return 1;
     terrain_free(terrain);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "rmtool: cannot write standard output\n");
+        return 1;
+    }
     return 0;
 }
