@@ -14,6 +14,7 @@
 #include "terrain/flaggers.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_internal.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_objects.h"
 #include "tools/common/terrain_fixture.h"
@@ -404,6 +405,26 @@ TEST_F(ObjectsTest, LightingFile)
     lighting_load("@no_lighting");
     EXPECT_EQ(sky_textures[0], 0u);
     EXPECT_FLOAT_EQ(scene_lighting.sun_vector[0], 1.0f);
+}
+
+TEST_F(ObjectsTest, NamesFromTrackFilesStayInsideTheDataFolders)
+{
+    // A real image outside the data folders, named in every way a track file could.
+    const std::string outside = test_env_make_folder("outside") + "/stolen.ppm";
+    test_env_write_file(outside, test_ppm_4x4(1, 2, 3));
+    test_game_file("inside.ppm", test_ppm_4x4(4, 5, 6));
+    for (const std::string& name : { outside, "!" + outside, "@.." + outside, "!@.." + outside }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(terrain_texture_load(name.c_str()), 0u); // tile, texture-list and decal names
+        const int b = billboards_add(10, 0, 10, 1, 1, name.c_str());
+        EXPECT_EQ(billboard_at(b)->texture, 0u);
+        const int s = statues_add(10, 0, 10, 0, name.c_str(), name.c_str(), name.c_str());
+        EXPECT_EQ(statue_at(s)->texture, 0u);
+        EXPECT_EQ(statue_at(s)->model, nullptr);
+        EXPECT_EQ(statue_at(s)->shape, nullptr);
+    }
+    EXPECT_NE(terrain_texture_load("@inside.ppm"), 0u);
+    EXPECT_NE(terrain_texture_load("!@inside.ppm"), 0u);
 }
 
 TEST_F(ObjectsTest, SavesWithoutATrackFailAndKeepTheOldFile)
