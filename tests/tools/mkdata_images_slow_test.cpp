@@ -1,38 +1,24 @@
 #include "engine/font.h"
 #include "engine/image.h"
 #include "engine/stream.h"
+#include "support/run_tool.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 // The sample data's pictures, read back through the game's own readers.
 namespace {
 
-// The build tree: RM_BUILD_DIR when the runner passes it, else two levels above this
-// executable (build/tests/test_x).
-std::string build_dir()
-{
-    if (getenv("RM_BUILD_DIR"))
-        return test_env_build_dir();
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-}
-
 class MkdataImages : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string command = "'";
-        command += build_dir();
-        command += "/tools/mkdata' '";
-        command += test_env_game_folder();
-        command += "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        ToolRun r = test_tool("mkdata", "'" + test_env_game_folder() + "'");
+        ASSERT_EQ(r.code, 0) << r.err;
     }
 };
 

@@ -1,26 +1,14 @@
+#include "support/run_tool.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-std::string tools_dir()
-{
-    if (getenv("RM_BUILD_DIR"))
-        return test_env_build_dir() + "/tools";
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/tools";
-}
-
-int run_rmtool(const std::string& args)
-{
-    int status = system((tools_dir() + "/rmtool " + args + " 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int run_rmtool(const std::string& args) { return test_tool("rmtool", args).code; }
 
 } // namespace
 

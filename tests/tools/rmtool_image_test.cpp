@@ -1,37 +1,15 @@
 #include "engine/png_io.h"
+#include "support/run_tool.h"
 #include "support/test_env.h"
 #include "tools/common/image_write.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-std::string build_dir()
-{
-    if (getenv("RM_BUILD_DIR"))
-        return test_env_build_dir();
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-}
-
-struct ToolRun { int code; std::string out, err; };
-
-ToolRun rmtool(const std::string& args)
-{
-    std::string out = test_env_root(), err = test_env_root();
-    out += "/rmtool.out";
-    err += "/rmtool.err";
-    std::string cmd = build_dir();
-    cmd += "/tools/rmtool ";
-    cmd += args;
-    cmd += " >" + out + " 2>" + err;
-    int status = std::system(cmd.c_str());
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_env_read_file(out), test_env_read_file(err) };
-}
+ToolRun rmtool(const std::string& args) { return test_tool("rmtool", args); }
 
 } // namespace
 

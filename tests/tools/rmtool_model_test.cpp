@@ -1,46 +1,14 @@
+#include "support/run_tool.h"
 #include "support/test_env.h"
 #include "tools/common/hv_mesh.h"
 #include "tools/common/sample_models.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
-// The build tree: RM_BUILD_DIR when the runner passes it, else two levels above this
-// executable (build/tests/test_x).
-std::string build_dir()
-{
-    if (getenv("RM_BUILD_DIR"))
-        return test_env_build_dir();
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-}
-
-struct ToolRun {
-    int code;
-    std::string out, err;
-};
-
-ToolRun rmtool(const std::string& args)
-{
-    const std::string err_path = test_env_root() + "/rmtool_model.err";
-    const std::string cmd = build_dir() + "/tools/rmtool " + args + " 2>" + err_path;
-    ToolRun r { -1, "", "" };
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        r.out.append(buf, n);
-    int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = test_env_read_file(err_path);
-    return r;
-}
+ToolRun rmtool(const std::string& args) { return test_tool("rmtool", args); }
 } // namespace
 
 TEST(RmtoolModel, PrintsEveryPartThenTheCount)
