@@ -15,9 +15,13 @@ std::string test_program(const std::string& name)
 ToolRun test_run(const std::string& command)
 {
     static int serial = 0;
-    const std::string err_path = test_env_root() + "/run-" + std::to_string(++serial) + ".err";
+    std::string err_path = test_env_root();
+    err_path.append("/run-").append(std::to_string(++serial)).append(".err");
+    // Appended piece by piece: GCC 12's optimiser warns falsely on chained operator+ here.
+    std::string line = command;
+    line.append(" 2>'").append(err_path).append("'");
     ToolRun r{ -1, "", "" };
-    FILE* p = popen((command + " 2>'" + err_path + "'").c_str(), "r");
+    FILE* p = popen(line.c_str(), "r");
     if (!p)
         return r;
     char buf[65536];
@@ -32,5 +36,7 @@ ToolRun test_run(const std::string& command)
 
 ToolRun test_tool(const std::string& name, const std::string& args)
 {
-    return test_run("'" + test_program(name) + "' " + args);
+    std::string line = "'";
+    line.append(test_program(name)).append("' ").append(args);
+    return test_run(line);
 }
