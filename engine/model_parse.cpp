@@ -6,6 +6,7 @@
 #include "engine/mem.h"
 #include "engine/runtime.h"
 #include "engine/stream.h"
+#include "engine/stream_internal.h"
 #include "engine/string_util.h"
 #include "engine/talc_base.h"
 
@@ -54,11 +55,9 @@ int read_int(Text& t, int* out)
 }
 
 // %f: digits with at most one point, gathered as an extended-precision integer mantissa,
-// then scaled by a power of ten built from 10, 100, 10^4, ... 10^4096.
+// then scaled exactly as the stream reader scales it.
 int read_float(Text& t, float* out)
 {
-    static const long double powers[] = { 1e1L, 1e2L, 1e4L, 1e8L, 1e16L, 1e32L, 1e64L,
-        1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L };
     skip_space(t);
     bool negative = false, any = false, point = false;
     if (t.p < t.end && (*t.p == '+' || *t.p == '-')) {
@@ -95,17 +94,7 @@ int read_float(Text& t, float* out)
                 e = e * 10 + (*t.p - '0');
         exponent += exp_negative ? -e : e;
     }
-    long magnitude = exponent < 0 ? -exponent : exponent;
-    if (magnitude > (1L << 13) - 1)
-        magnitude = (1L << 13) - 1;
-    long double power = 1;
-    if (magnitude) // most numbers of a mesh need no scaling loop at all
-        for (int bit = 0; bit < 13; ++bit)
-            if (magnitude & (1L << bit))
-                power *= powers[bit];
-    // Zero stays zero: a huge exponent makes the power infinite, and 0 * inf is NaN.
-    long double v = mantissa == 0 ? 0 : exponent < 0 ? mantissa / power : mantissa * power;
-    *out = float(negative ? -v : v);
+    *out = float(stream_decimal_value(mantissa, exponent, negative));
     return 1;
 }
 

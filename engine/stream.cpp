@@ -497,9 +497,6 @@ int scan_integer(Scan& sc, int base, uint64_t* out)
 
 int scan_float(Scan& sc, long double* out)
 {
-    static const long double powers[] = { 1e1L, 1e2L, 1e4L, 1e8L, 1e16L, 1e32L, 1e64L,
-        1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L };
-    const long max_exponent = (1L << 13) - 1;
     bool negative = false, any = false, point = false;
     int c = scan_next(sc);
     if (c == '+' || c == '-') {
@@ -540,19 +537,32 @@ int scan_float(Scan& sc, long double* out)
         }
         exponent += exp_negative ? -e : e;
     }
+    *out = stream_decimal_value(mantissa, exponent, negative);
+    return 1;
+}
+
+} // namespace
+
+long double stream_decimal_value(long double mantissa, long exponent, bool negative)
+{
+    static const long double powers[] = { 1e1L, 1e2L, 1e4L, 1e8L, 1e16L, 1e32L, 1e64L,
+        1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L };
+    const long max_exponent = (1L << 13) - 1;
     long magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude > max_exponent)
         magnitude = max_exponent;
     long double power = 1;
-    for (int bit = 0; bit < 13; ++bit)
-        if (magnitude & (1L << bit))
-            power *= powers[bit];
+    if (magnitude) // most numbers need no scaling loop at all
+        for (int bit = 0; bit < 13; ++bit)
+            if (magnitude & (1L << bit))
+                power *= powers[bit];
     // Zero stays zero: with a huge exponent the power overflows to infinity, and 0 * inf
     // would be NaN.
     long double v = mantissa == 0 ? 0 : exponent < 0 ? mantissa / power : mantissa * power;
-    *out = negative ? -v : v;
-    return 1;
+    return negative ? -v : v;
 }
+
+namespace {
 
 int scan(Stream* s, const char* format, va_list args)
 {

@@ -12,3 +12,8 @@ Stream* stream_open_plain(const char* path, const char* mode);
 // size bytes at offset of path, read-only; gzip data when gzip is set. name is kept for
 // log lines.
 Stream* stream_open_range(const char* path, long offset, int size, int gzip, const char* name);
+
+// The value of a decimal number read as %f reads it: mantissa (the digits as an integer)
+// times ten to exponent, the exponent's size capped, zero kept zero however large the
+// exponent. The model reader parses from memory and shares this so both read alike.
+long double stream_decimal_value(long double mantissa, long exponent, bool negative);
