@@ -1,4 +1,5 @@
 #include "tools/common/track_ground.h"
+#include "tools/common/text_format.h"
 
 #include <png.h>
 
@@ -203,17 +204,6 @@ float track_height(const CentreSample& c, const Features& f, float d)
     return c.base + feature_height(f, c.s) + slope * (outside + HALF_WIDTH) * 0.5f;
 }
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
-}
-
 std::string millbrook_tileinfo()
 {
     std::string text =
@@ -237,7 +227,7 @@ std::string millbrook_tileinfo()
         "addtile\n";
     // Corner transitions: bit 3 is the corner toward -x -z, bit 0 toward +x +z.
     for (int mask = 1; mask < 15; ++mask) {
-        text += format("texture @grass-dirt-%d%d%d%d.png\n", mask >> 3 & 1, mask >> 2 & 1,
+        text += text_format("texture @grass-dirt-%d%d%d%d.png\n", mask >> 3 & 1, mask >> 2 & 1,
                        mask >> 1 & 1, mask & 1);
         text += "friction 1.0 1\nfriction 0.8 8\nfriction 0.6 30\nroll_resist 6 18 1\n";
         text += "roost count=8 dig=0.6 r=140 g=120 b=72 fade_a=-256\naddtile\n";
@@ -360,12 +350,12 @@ TrackGround track_ground_millbrook()
     float start[2], heading[2];
     track_ground_millbrook_start(start, heading);
     const float angle = std::atan2(-heading[1], heading[0]);
-    g.decals = format("[%f %f] %f %f %f %s\n", start[0], start[1], angle, 26.0f, 1.5f / 26.0f,
+    g.decals = text_format("[%f %f] %f %f %f %s\n", start[0], start[1], angle, 26.0f, 1.5f / 26.0f,
                       "@millbrook/start_line.png");
     for (int k = 0; k < 3; ++k) {
         const CentreSample& c = index.line[(size_t)(control_s[2] - 40.0f + 12.0f * k)];
         const float a = std::atan2(-c.tz, c.tx);
-        g.decals += format("[%f %f] %f %f %f %s\n", c.x - c.tz * (3.0f - 2.5f * k),
+        g.decals += text_format("[%f %f] %f %f %f %s\n", c.x - c.tz * (3.0f - 2.5f * k),
                            c.z + c.tx * (3.0f - 2.5f * k), a, 0.8f, 18.0f, "@millbrook/skid.png");
     }
 
@@ -464,7 +454,7 @@ std::vector<TrackFile> track_ground_files(const TrackGround& g, int heights_inli
         hi = std::max(hi, h);
     }
     // The header's numbers as the reader will see them, so the samples decode exactly.
-    std::string header = format("%d %f %f %f\n", g.level, g.spacing, lo, hi);
+    std::string header = text_format("%d %f %f %f\n", g.level, g.spacing, lo, hi);
     sscanf(header.c_str(), "%*d %*f %f %f", &lo, &hi);
     std::vector<unsigned short> samples(points, 0);
     if (hi > lo)
@@ -483,10 +473,10 @@ std::vector<TrackFile> track_ground_files(const TrackGround& g, int heights_inli
         files.push_back({ "terrain.hf", header });
         files.push_back({ "terrain.png", track_ground_png16(samples.data(), n, n) });
     }
-    std::string shading = format("P6\n%d %d\n255\n", n, n);
+    std::string shading = text_format("P6\n%d %d\n255\n", n, n);
     append_bytes(&shading, g.shading.data(), g.shading.size());
     files.push_back({ "shadingx2.ppm", shading });
-    std::string shadows = format("P5\n%d %d\n255\n", n, n);
+    std::string shadows = text_format("P5\n%d %d\n255\n", n, n);
     for (unsigned char s : g.shadows)
         shadows += (char)(255 - s);
     files.push_back({ "shadows.pgm", shadows });
@@ -499,7 +489,7 @@ std::vector<TrackFile> track_ground_files(const TrackGround& g, int heights_inli
 
 std::string track_ground_lighting(const TrackGround& g)
 {
-    return format("sun_vector [ %f %f %f ]\nsun_color [ %f %f %f ]\nambient [ %f %f %f ]\n"
+    return text_format("sun_vector [ %f %f %f ]\nsun_color [ %f %f %f ]\nambient [ %f %f %f ]\n"
                   "global_ambient [ 0.2 0.2 0.2 ]\n",
                   g.sun[0], g.sun[1], g.sun[2], g.sun_color[0], g.sun_color[1], g.sun_color[2],
                   g.ambient[0], g.ambient[1], g.ambient[2]);

@@ -13,23 +13,13 @@
 #include "tools/common/image_write.h"
 #include "tools/common/saf_reader.h"
 #include "tools/common/saf_writer.h"
+#include "tools/common/text_format.h"
 #include "tools/common/track_ground.h"
 #include "tools/mkdata/mkdata.h"
 
 namespace {
 
 const float PI = 3.14159265f;
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
-}
 
 // ---- collision shapes ------------------------------------------------------------------------
 struct Sphere {
@@ -38,9 +28,9 @@ struct Sphere {
 
 std::string shape_text(const std::vector<Sphere>& spheres)
 {
-    std::string s = format("%d\n", (int)spheres.size());
+    std::string s = text_format("%d\n", (int)spheres.size());
     for (const Sphere& p : spheres)
-        s += format("%g\n%g\n%g\n%g %g %g %g\n", p.x, p.y, p.z, p.r, p.mu, p.kp, p.kd);
+        s += text_format("%g\n%g\n%g\n%g %g %g %g\n", p.x, p.y, p.z, p.r, p.mu, p.kp, p.kd);
     return s;
 }
 
@@ -326,7 +316,7 @@ std::string timing_gates_text(const Placer& p, int* checkpoints)
         // Back from the line by 3 ft, so the flaps stand on it.
         const float x = start.x - start.tz * across - start.tx * 3.0f;
         const float z = start.z + start.tx * across - start.tz * 3.0f;
-        text += format("[%f %f %f] %f\n", x, 0.0f, z, angle);
+        text += text_format("[%f %f %f] %f\n", x, 0.0f, z, angle);
     }
     text += "checkpoints:\n";
     const float lap = (float)p.g.line.size();
@@ -335,15 +325,15 @@ std::string timing_gates_text(const Placer& p, int* checkpoints)
     for (int k = 1; k <= gates; ++k) {
         // The last gate is the finish line itself.
         const TrackLinePoint& c = k == gates ? p.g.line[0] : p.at(lap * (float)k / (float)gates);
-        text += format("%f [%f %f %f] [%f %f %f]\n", radius, c.x, p.height(c.x, c.z), c.z, c.tx, 0.0f, c.tz);
+        text += text_format("%f [%f %f %f] [%f %f %f]\n", radius, c.x, p.height(c.x, c.z), c.z, c.tx, 0.0f, c.tz);
     }
     *checkpoints = gates;
     // The third gate sits in the whoops' run-in: it must be passed but ends no segment.
     std::string first = "firstlap:\n", later = "normallap:\n";
     for (int k = 0; k < gates; ++k) {
         const int entry = k == 2 ? 100000 + k : k;
-        first += format("%d ", entry);
-        later += format("%d ", entry);
+        first += text_format("%d ", entry);
+        later += text_format("%d ", entry);
     }
     return text + first + "\n" + later + "\n";
 }
@@ -359,13 +349,13 @@ std::string statues_text(const Placer& p)
             const TrackLinePoint& c = p.at(s);
             const float ox = c.curvature > 0 ? c.tz : -c.tz, oz = c.curvature > 0 ? -c.tx : c.tx;
             const float off = p.g.half_width + 3.0f;
-            text += format("[%f %f %f] %f @millbrook/bale.hv @millbrook/bale.png @millbrook/bale.shp\n",
+            text += text_format("[%f %f %f] %f @millbrook/bale.hv @millbrook/bale.png @millbrook/bale.shp\n",
                            c.x + ox * off, 0.0f, c.z + oz * off, yaw_along(c.tx, c.tz));
         }
     }
     // The timing tower beside the start straight, upright whatever the slope.
     const TrackLinePoint& t = p.at(120.0f);
-    text += format("[%f %f %f] %f @millbrook/tower.hv @millbrook/tower.png @millbrook/tower.shp\n",
+    text += text_format("[%f %f %f] %f @millbrook/tower.hv @millbrook/tower.png @millbrook/tower.shp\n",
                    t.x + t.tz * 45.0f, 0.0f, t.z - t.tx * 45.0f, yaw_along(t.tx, t.tz) - 4.0f * PI);
     return text;
 }
@@ -378,7 +368,7 @@ std::string billboards_text(const Placer& p)
         const TrackLinePoint& c = p.at(s);
         for (float side : { -1.0f, 1.0f }) {
             const float off = side * (p.g.half_width + 6.0f);
-            text += format("[%f %f %f] %f %f @millbrook/banner.png\n", c.x - c.tz * off, 0.5f,
+            text += text_format("[%f %f %f] %f %f @millbrook/banner.png\n", c.x - c.tz * off, 0.5f,
                            c.z + c.tx * off, 2.5f, 4.0f);
         }
     }
@@ -395,7 +385,7 @@ std::string billboards_text(const Placer& p)
         if (p.clearance(x, z) < p.g.half_width + 30.0f)
             continue;
         const float size = 16.0f + (float)(h % 12);
-        text += format("[%f %f %f] %f %f %s@millbrook/tree.png\n", x, -0.5f, z, size, 0.5f,
+        text += text_format("[%f %f %f] %f %f %s@millbrook/tree.png\n", x, -0.5f, z, size, 0.5f,
                        tints[placed % 6]);
         ++placed;
     }
@@ -407,15 +397,15 @@ std::string flaggers_text(const Placer& p, int checkpoints)
     const TrackLinePoint& s = p.g.line[0];
     const float off = p.g.half_width + 8.0f;
     // The start flagger walks across in front of the gate, off the track on the left.
-    std::string text = format("[%f %f %f] [%f %f %f] 6 0.5 1.5", s.x + s.tz * off + s.tx * 12.0f, 0.0f,
+    std::string text = text_format("[%f %f %f] [%f %f %f] 6 0.5 1.5", s.x + s.tz * off + s.tx * 12.0f, 0.0f,
                               s.z - s.tx * off + s.tz * 12.0f, s.x + s.tz * (off - 4.0f) + s.tx * 12.0f,
                               0.0f, s.z - s.tx * (off - 4.0f) + s.tz * 12.0f);
     for (int k = 0; k < 5; ++k)
-        text += format(" @millbrook/flag_start%d.png", k);
+        text += text_format(" @millbrook/flag_start%d.png", k);
     text += "\n";
-    text += format("[%f %f %f] 6 0.5", s.x - s.tz * off, 0.0f, s.z + s.tx * off);
+    text += text_format("[%f %f %f] 6 0.5", s.x - s.tz * off, 0.0f, s.z + s.tx * off);
     for (int k = 0; k < 4; ++k)
-        text += format(" @millbrook/flag_lap%d.png", k);
+        text += text_format(" @millbrook/flag_lap%d.png", k);
     text += "\n";
     // Track flaggers at the jumps, each watching the gates around it.
     const float lap = (float)p.g.line.size();
@@ -424,7 +414,7 @@ std::string flaggers_text(const Placer& p, int checkpoints)
             continue;
         const TrackLinePoint& c = p.at(f.s + f.length * 0.5f);
         const int gate = (int)(f.s / lap * (float)checkpoints);
-        text += format("[%f %f %f] 6 0.5 %d %d -1 -1 @millbrook/flag_track.png @millbrook/flag_warn.png\n",
+        text += text_format("[%f %f %f] 6 0.5 %d %d -1 -1 @millbrook/flag_track.png @millbrook/flag_warn.png\n",
                        c.x + c.tz * off, 0.0f, c.z - c.tx * off, gate % checkpoints, (gate + 1) % checkpoints);
     }
     return text;
@@ -437,7 +427,7 @@ std::string sun_flare_line(const std::string& sun_lines)
     const size_t at = sun_lines.find("sun_vector");
     if (at != std::string::npos)
         sscanf(sun_lines.c_str() + at, "sun_vector [ %f %f %f ]", &v[0], &v[1], &v[2]);
-    return format("flare_vector [ %f %f %f ]\n", v[0], v[1], v[2]);
+    return text_format("flare_vector [ %f %f %f ]\n", v[0], v[1], v[2]);
 }
 
 std::string lighting_text(const std::string& sun_lines)
