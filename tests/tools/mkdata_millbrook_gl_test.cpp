@@ -3,11 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "engine/runtime.h"
 #include "engine/texture.h"
@@ -15,6 +11,7 @@
 #include "sim/statue_grid.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
+#include "support/run_tool.h"
 #include "support/test_env.h"
 #include "terrain/flaggers.h"
 #include "terrain/scene_lighting.h"
@@ -28,44 +25,23 @@ namespace {
 // Changes only on purpose: when millbrook's ground, gates, statues or shapes change.
 const char* const MILLBROOK_HASH = "86ceb3cb1be433f84e95bee7ea26aae11483e42d";
 
-std::string build_dir()
-{
-    if (getenv("RM_BUILD_DIR"))
-        return test_env_build_dir();
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string();
-}
-
-std::string run(const std::string& command, int* code)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-        out.append(buf, n);
-    const int status = pclose(p);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
 } // namespace
 
 // One test case: mkdata writes the whole data set once for it.
 TEST_F(GlTest, MillbrookLoadsWithItsObjects)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    int code = -1;
-    run("'" + build_dir() + "/tools/mkdata' '" + f.game + "' 2>&1", &code);
-    ASSERT_EQ(code, 0);
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    ASSERT_EQ(made.code, 0) << made.err;
 
-    const std::string tracks = run("'" + build_dir() + "/tools/rmtool' tracks", &code);
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(tracks, "millbrook\tMillbrook\nmillbrook_practice\tMillbrook Practice\n");
+    const ToolRun tracks = test_tool("rmtool", "tracks");
+    EXPECT_EQ(tracks.code, 0) << tracks.err;
+    EXPECT_EQ(tracks.out, "millbrook\tMillbrook\nmillbrook_practice\tMillbrook Practice\n");
 
     // rmtool track loads the whole track and names what it holds.
-    const std::string track = run("'" + build_dir() + "/tools/rmtool' track millbrook", &code);
-    EXPECT_EQ(code, 0);
+    const ToolRun listed = test_tool("rmtool", "track millbrook");
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    const std::string& track = listed.out;
     EXPECT_NE(track.find(std::string("\nhash: ") + MILLBROOK_HASH + "\n"), std::string::npos) << track;
     for (const char* key : { "\ntiming_gates: ", "\nfirst_lap_gates: ", "\nlap_gates: ", "\nstart_gates: ",
                              "\nstatues: ", "\nbillboards: ", "\nflaggers: ", "\nflares: 1\n" })

@@ -1,23 +1,12 @@
 // rmtool window: a window that prints the input events typed into it, and a clear failure
 // without a display.
+#include "support/run_tool.h"
 #include "support/test_env.h"
 #include "support/x_input.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-
-namespace {
-
-std::string rmtool_path()
-{
-    if (getenv("RM_BUILD_DIR"))
-        return test_env_build_dir() + "/tools/rmtool";
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().string() + "/tools/rmtool";
-}
-
-} // namespace
 
 TEST(RmtoolWindow, PrintsEveryEventTypedIntoTheWindow)
 {
@@ -25,7 +14,7 @@ TEST(RmtoolWindow, PrintsEveryEventTypedIntoTheWindow)
         GTEST_SKIP() << "needs xdotool and an X server";
     std::string dir = test_env_make_folder("rmtool-window");
     // The window's own leak check is the window tests'; here only the output counts.
-    int pid = x_input_spawn({ rmtool_path(), "window", "200", "150", "3" }, dir + "/out", dir + "/err",
+    int pid = x_input_spawn({ test_program("rmtool"), "window", "200", "150", "3" }, dir + "/out", dir + "/err",
                             { "LSAN_OPTIONS=detect_leaks=0" });
     ASSERT_GT(pid, 0);
     // Type once the window is shown (it is made hidden) and has the focus.
@@ -41,14 +30,14 @@ TEST(RmtoolWindow, PrintsEveryEventTypedIntoTheWindow)
 TEST(RmtoolWindow, WithoutADisplayExitsOneWithALine)
 {
     std::string dir = test_env_make_folder("rmtool-nodisplay");
-    int pid = x_input_spawn({ rmtool_path(), "window", "200", "150", "1" }, dir + "/out", dir + "/err",
+    int pid = x_input_spawn({ test_program("rmtool"), "window", "200", "150", "1" }, dir + "/out", dir + "/err",
                             { "DISPLAY=", "WAYLAND_DISPLAY=" });
     ASSERT_GT(pid, 0);
     EXPECT_EQ(x_input_wait(pid, 15000), 1);
     EXPECT_NE(test_env_read_file(dir + "/err").find("rmtool: can't open a 200x150 window\n"), std::string::npos);
     EXPECT_EQ(test_env_read_file(dir + "/out"), "");
 
-    pid = x_input_spawn({ rmtool_path(), "window", "200", "x", "1" }, dir + "/out", dir + "/err", {});
+    pid = x_input_spawn({ test_program("rmtool"), "window", "200", "x", "1" }, dir + "/out", dir + "/err", {});
     EXPECT_EQ(x_input_wait(pid, 15000), 1);
     EXPECT_NE(test_env_read_file(dir + "/err").find("usage: rmtool window W H SECONDS"), std::string::npos);
 }
