@@ -15,12 +15,14 @@ namespace {
 
 class MkdataImages : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ToolRun r = test_tool("mkdata", "'" + test_env_game_folder() + "'");
-        ASSERT_EQ(r.code, 0) << r.err;
-    }
+    // mkdata runs once per process; each test then fails on its own if it did not work
+    // (a fatal failure in the suite set-up would only show as skipped tests).
+    static void SetUpTestSuite() { made = test_tool("mkdata", "'" + test_env_game_folder() + "'"); }
+    void SetUp() override { ASSERT_EQ(made.code, 0) << made.err; }
+    static ToolRun made;
 };
+
+ToolRun MkdataImages::made = { -1, "", "" };
 
 struct Picture {
     int ok = 0, w = 0, h = 0, channels = 0;

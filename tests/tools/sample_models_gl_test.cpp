@@ -13,13 +13,13 @@
 namespace {
 class SampleModelsGlTest : public GlTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        // Written before the first data-name lookup builds the file index.
-        ASSERT_EQ(sample_models_write(test_env_game_folder()), 1);
-    }
+    // Written before the first data-name lookup builds the file index. Checked in each
+    // test: a fatal failure in the suite set-up would only show as skipped tests.
+    static void SetUpTestSuite() { written = sample_models_write(test_env_game_folder()); }
+    static int written;
     void SetUp() override
     {
+        ASSERT_EQ(written, 1);
         GlTest::SetUp();
         gl_load_extensions();
         runtime_reset();
@@ -32,6 +32,8 @@ protected:
         GlTest::TearDown();
     }
 };
+
+int SampleModelsGlTest::written = 0;
 
 const float identity[9] = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
 } // namespace
