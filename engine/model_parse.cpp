@@ -54,47 +54,15 @@ int read_int(Text& t, int* out)
     return 1;
 }
 
-// %f: digits with at most one point, gathered as an extended-precision integer mantissa,
-// then scaled exactly as the stream reader scales it.
+// %f, read exactly as the stream reader reads it.
 int read_float(Text& t, float* out)
 {
     skip_space(t);
-    bool negative = false, any = false, point = false;
-    if (t.p < t.end && (*t.p == '+' || *t.p == '-')) {
-        negative = *t.p == '-';
-        ++t.p;
-    }
-    long double mantissa = 0;
-    long exponent = 0;
-    for (; t.p < t.end; ++t.p) {
-        char c = *t.p;
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
-            if (point && exponent > -1000000)
-                --exponent;
-            any = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!any && !point)
+    long double v = 0;
+    if (!stream_read_decimal([&t] { return t.p < t.end ? int(static_cast<unsigned char>(*t.p)) : -1; },
+                             [&t] { ++t.p; }, &v))
         return 0;
-    if (t.p < t.end && (*t.p == 'e' || *t.p == 'E')) {
-        ++t.p;
-        bool exp_negative = false;
-        if (t.p < t.end && (*t.p == '+' || *t.p == '-')) {
-            exp_negative = *t.p == '-';
-            ++t.p;
-        }
-        long e = 0;
-        for (; t.p < t.end && *t.p >= '0' && *t.p <= '9'; ++t.p)
-            if (e < 1000000)
-                e = e * 10 + (*t.p - '0');
-        exponent += exp_negative ? -e : e;
-    }
-    *out = float(stream_decimal_value(mantissa, exponent, negative));
+    *out = float(v);
     return 1;
 }
 

@@ -497,48 +497,7 @@ int scan_integer(Scan& sc, int base, uint64_t* out)
 
 int scan_float(Scan& sc, long double* out)
 {
-    bool negative = false, any = false, point = false;
-    int c = scan_next(sc);
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        scan_take(sc);
-    }
-    long double mantissa = 0;
-    long exponent = 0;
-    while ((c = scan_next(sc)) >= 0) {
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
-            if (point && exponent > -1000000)
-                --exponent;
-            any = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-        scan_take(sc);
-    }
-    if (!any && !point)
-        return 0;
-    c = scan_next(sc);
-    if (c == 'e' || c == 'E') {
-        scan_take(sc);
-        bool exp_negative = false;
-        c = scan_next(sc);
-        if (c == '+' || c == '-') {
-            exp_negative = c == '-';
-            scan_take(sc);
-        }
-        long e = 0;
-        while ((c = scan_next(sc)) >= '0' && c <= '9') {
-            if (e < 1000000)
-                e = e * 10 + (c - '0');
-            scan_take(sc);
-        }
-        exponent += exp_negative ? -e : e;
-    }
-    *out = stream_decimal_value(mantissa, exponent, negative);
-    return 1;
+    return stream_read_decimal([&sc] { return scan_next(sc); }, [&sc] { scan_take(sc); }, out);
 }
 
 } // namespace

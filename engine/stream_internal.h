@@ -15,5 +15,56 @@ Stream* stream_open_range(const char* path, long offset, int size, int gzip, con
 
 // The value of a decimal number read as %f reads it: mantissa (the digits as an integer)
 // times ten to exponent, the exponent's size capped, zero kept zero however large the
-// exponent. The model reader parses from memory and shares this so both read alike.
+// exponent.
 long double stream_decimal_value(long double mantissa, long exponent, bool negative);
+
+// %f over any byte source: next() gives the next byte or -1 without taking it, take()
+// takes it. An optional sign, digits with at most one point, an optional exponent.
+// The stream reader and the model reader (which parses from memory) both use it, so a
+// number reads alike either way. 1 when a number was read.
+template <typename Next, typename Take>
+int stream_read_decimal(Next next, Take take, long double* out)
+{
+    bool negative = false, any = false, point = false;
+    int c = next();
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        take();
+    }
+    long double mantissa = 0;
+    long exponent = 0;
+    while ((c = next()) >= 0) {
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + (c - '0');
+            if (point && exponent > -1000000)
+                --exponent;
+            any = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+        take();
+    }
+    if (!any && !point)
+        return 0;
+    c = next();
+    if (c == 'e' || c == 'E') {
+        take();
+        bool exp_negative = false;
+        c = next();
+        if (c == '+' || c == '-') {
+            exp_negative = c == '-';
+            take();
+        }
+        long e = 0;
+        while ((c = next()) >= '0' && c <= '9') {
+            if (e < 1000000)
+                e = e * 10 + (c - '0');
+            take();
+        }
+        exponent += exp_negative ? -e : e;
+    }
+    *out = stream_decimal_value(mantissa, exponent, negative);
+    return 1;
+}
