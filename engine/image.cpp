@@ -143,16 +143,6 @@ inline int divide_by_alpha_sum(int n, int t)
     return static_cast<int>((static_cast<uint64_t>(n) * RECIPROCALS.m[t]) >> 32);
 }
 
-void build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha)
-{
-    while (width > 1 || height > 1) {
-        image_reduce_level(pixels, width, height, channels, max_alpha);
-        pixels += static_cast<size_t>(width) * height * channels;
-        width = next_side(width);
-        height = next_side(height);
-    }
-}
-
 // Colour channels of n pixels with their alphas; see image_reduce_level.
 void reduce_rgba(const uint8_t* const* src, int n, int max_alpha, uint8_t* out)
 {
@@ -254,14 +244,24 @@ void image_reduce_level(uint8_t* pixels, int width, int height, int channels, in
     }
 }
 
+void image_build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha)
+{
+    while (width > 1 || height > 1) {
+        image_reduce_level(pixels, width, height, channels, max_alpha);
+        pixels += static_cast<size_t>(width) * height * channels;
+        width = next_side(width);
+        height = next_side(height);
+    }
+}
+
 void image_build_mips_rgb(uint8_t* pixels, int width, int height)
 {
-    build_mips(pixels, width, height, 3, 0);
+    image_build_mips(pixels, width, height, 3, 0);
 }
 
 void image_build_mips_rgba(uint8_t* pixels, int width, int height)
 {
-    build_mips(pixels, width, height, 4, 0);
+    image_build_mips(pixels, width, height, 4, 0);
 }
 
 int ppm_read(const char* token, Stream* s, uint8_t** pixels, int* width, int* height)

@@ -22,7 +22,9 @@ size_t image_mip_bytes(int width, int height, int channels);
 // A zeroed block for a whole chain; null when the sides are out of range or the memory
 // cannot be had (a huge header fails its read instead of ending the program).
 uint8_t* image_alloc_mips(int width, int height, int channels);
-// Fill every level after level 0 in place with the plain filter.
+// Fill every level after level 0 in place with image_reduce_level (channels 3 or 4).
+void image_build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha);
+// The same with the plain filter.
 void image_build_mips_rgb(uint8_t* pixels, int width, int height);
 void image_build_mips_rgba(uint8_t* pixels, int width, int height);
 // Writes the level below the given one right behind it. Pixels of 4 channels are

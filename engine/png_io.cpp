@@ -210,22 +210,7 @@ int png_io_read_mips(const char* name, uint8_t** pixels, int* width, int* height
     uint8_t* result = static_cast<uint8_t*>(r.pixels);
     reader_close(&r);
 
-    if (n == 4) {
-        if (max_alpha) {
-            uint8_t* p = result;
-            int lw = iw, lh = ih;
-            while (lw > 1 || lh > 1) {
-                image_reduce_level(p, lw, lh, 4, 1);
-                p += static_cast<size_t>(lw) * lh * 4;
-                lw = lw > 1 ? lw / 2 : 1;
-                lh = lh > 1 ? lh / 2 : 1;
-            }
-        } else {
-            image_build_mips_rgba(result, iw, ih);
-        }
-    } else {
-        image_build_mips_rgb(result, iw, ih);
-    }
+    image_build_mips(result, iw, ih, n, max_alpha);
     *pixels = result;
     *width = iw;
     *height = ih;
