@@ -14,3 +14,9 @@ void test_game_file(const std::string& name, const std::string& bytes)
 {
     test_env_write_file(test_env_game_folder() + "/" + name, bytes);
 }
+
+void test_write_track_files(const std::string& folder, const std::vector<TrackFile>& files)
+{
+    for (const TrackFile& f : files)
+        test_env_write_file(folder + "/" + f.name, f.bytes);
+}

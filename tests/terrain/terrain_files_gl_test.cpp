@@ -10,6 +10,7 @@
 #include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_internal.h"
 #include "tools/common/image_write.h"
@@ -50,9 +51,7 @@ TEST_F(GroundWithTextures, DecalsAndTilesSurviveASave)
                "[100 7] -1.25 1 10 @tex/g_missing.png\n"
                "[30 40] 3 2 1 @tex/g_line.png\n";
     track_ground_bake_light(&g);
-    std::filesystem::create_directories(folders.game + "/deco");
-    for (const TrackFile& f : track_ground_files(g, 0))
-        test_env_write_file(folders.game + "/deco/" + f.name, f.bytes);
+    test_write_track_files(folders.game + "/deco", track_ground_files(g, 0));
     std::filesystem::create_directories(folders.game + "/tex");
     const uint8_t px[8 * 8 * 4] = { 200, 200, 200, 128 };
     for (const char* name : { "g_grass.png", "g_dirt.png", "tex/g_line.png" })

@@ -11,6 +11,7 @@
 #include "engine/runtime.h"
 #include "support/data_folders.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_internal.h"
 #include "tools/common/track_ground.h"
@@ -43,13 +44,6 @@ TrackGround small_ground()
         g.sun[i] = sun[i] / len;
     track_ground_bake_light(&g);
     return g;
-}
-
-void write_track(const std::string& folder, const std::vector<TrackFile>& files)
-{
-    fs::create_directories(folder);
-    for (const TrackFile& f : files)
-        test_env_write_file(folder + "/" + f.name, f.bytes);
 }
 
 std::string newest_message()
@@ -88,7 +82,7 @@ struct TerrainFiles : ::testing::Test {
 TEST_F(TerrainFiles, LoadSaveAndReloadKeepTheGround)
 {
     const TrackGround g = small_ground();
-    write_track(folders.game + "/rt", track_ground_files(g, 0));
+    test_write_track_files(folders.game + "/rt", track_ground_files(g, 0));
     ASSERT_EQ(terrain_load(&t, "@rt"), 1) << newest_message();
     EXPECT_EQ(t.level, 6);
     EXPECT_EQ(t.samples, 129);
@@ -154,8 +148,8 @@ TEST_F(TerrainFiles, LoadSaveAndReloadKeepTheGround)
 TEST_F(TerrainFiles, InlineAndPngHeightsGiveTheSameGroundAndHash)
 {
     const TrackGround g = small_ground();
-    write_track(folders.game + "/png", track_ground_files(g, 0));
-    write_track(folders.game + "/inline", track_ground_files(g, 1));
+    test_write_track_files(folders.game + "/png", track_ground_files(g, 0));
+    test_write_track_files(folders.game + "/inline", track_ground_files(g, 1));
     ASSERT_EQ(terrain_load(&t, "@png"), 1);
     std::vector<float> png_heights(t.heights, t.heights + 129 * 129);
     char png_hash[41];
@@ -183,7 +177,7 @@ TEST_F(TerrainFiles, InlineHeaderDecodesSamplesAndOnlyShadingIsHalved)
         if (f.name == "shadingx2.ppm")
             f = { "shading.ppm", shading };
     }
-    write_track(folders.game + "/hdr", files);
+    test_write_track_files(folders.game + "/hdr", files);
     ASSERT_EQ(terrain_load(&t, "@hdr"), 1) << newest_message();
     EXPECT_EQ(t.heights[5], 100.0f);
     EXPECT_NEAR(t.heights[6], 100.0f * 32768 / 65535, 1e-4);
@@ -194,7 +188,7 @@ TEST_F(TerrainFiles, InlineHeaderDecodesSamplesAndOnlyShadingIsHalved)
     for (TrackFile& f : files)
         if (f.name == "tilemap")
             f.bytes.assign(map.begin(), map.end());
-    write_track(folders.game + "/hdr", files);
+    test_write_track_files(folders.game + "/hdr", files);
     ASSERT_EQ(terrain_load(&t, "@hdr"), 1);
     EXPECT_EQ(t.tile_map[0], 2);
 }
@@ -249,7 +243,7 @@ TEST_F(TerrainFiles, BrokenGroundsFailCleanly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folders.game + "/bad");
-        write_track(folders.game + "/bad", c.files);
+        test_write_track_files(folders.game + "/bad", c.files);
         EXPECT_EQ(terrain_load(&t, "@bad"), 0);
         if (*c.message) {
             EXPECT_EQ(newest_message(), c.message);
@@ -259,7 +253,7 @@ TEST_F(TerrainFiles, BrokenGroundsFailCleanly)
         EXPECT_TRUE(is_empty(t));
     }
     // A good load afterwards still works, and a failed load frees what was loaded before.
-    write_track(folders.game + "/good", track_ground_files(g, 0));
+    test_write_track_files(folders.game + "/good", track_ground_files(g, 0));
     ASSERT_EQ(terrain_load(&t, "@good"), 1);
     EXPECT_EQ(terrain_load(&t, "@bad"), 0);
     EXPECT_TRUE(is_empty(t));
@@ -268,7 +262,7 @@ TEST_F(TerrainFiles, BrokenGroundsFailCleanly)
 TEST_F(TerrainFiles, FailedSaveLeavesTheOldFilesAlone)
 {
     const TrackGround g = small_ground();
-    write_track(folders.game + "/keep", track_ground_files(g, 0));
+    test_write_track_files(folders.game + "/keep", track_ground_files(g, 0));
     ASSERT_EQ(terrain_load(&t, "@keep"), 1);
     current_track = "keep";
     ASSERT_EQ(terrain_save(&t), 1);

@@ -17,6 +17,7 @@
 #include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "terrain/decals.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_ground.h"
@@ -54,9 +55,7 @@ protected:
         g.tileinfo = "addtile\n";
         g.decals = "[512 512] 0 8 1 @dot.png\n[40 900] 0.5 6 3 @dot.png\n[100 100] 0 4 1 @dot.png\n";
         track_ground_bake_light(&g);
-        std::filesystem::create_directories(folder);
-        for (const TrackFile& file : track_ground_files(g, 1))
-            test_env_write_file(folder + "/" + file.name, file.bytes);
+        test_write_track_files(folder, track_ground_files(g, 1));
         std::vector<uint8_t> dot(8 * 8 * 4, 200);
         test_env_write_file(std::filesystem::path(folder).parent_path().string() + "/dot.png",
                             image_png_bytes(dot.data(), 8, 8, 4));

@@ -11,6 +11,7 @@
 #include "support/data_folders.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "tools/common/track_ground.h"
 
 namespace {
@@ -30,9 +31,7 @@ void write_ground(const std::string& folder)
     g.tile_map.assign(64 * 64, 0);
     g.tileinfo = "addtile\n";
     track_ground_bake_light(&g);
-    std::filesystem::create_directories(folder);
-    for (const TrackFile& file : track_ground_files(g, 1))
-        test_env_write_file(folder + "/" + file.name, file.bytes);
+    test_write_track_files(folder, track_ground_files(g, 1));
 }
 
 TEST(RmtoolRenderGround, DrawsSkyAboveAndLitGroundBelow)

@@ -8,6 +8,7 @@
 #include "support/data_folders.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "tools/common/saf_writer.h"
 #include "tools/common/track_ground.h"
 
@@ -39,9 +40,7 @@ TEST(RmtoolTrack, PrintsTheGroundFromAFolderAndFromAnArchive)
 {
     const TestDataFolders f = test_data_folders_fresh();
     const TrackGround g = level6();
-    std::filesystem::create_directories(f.game + "/plain");
-    for (const TrackFile& file : track_ground_files(g, 1))
-        test_env_write_file(f.game + "/plain/" + file.name, file.bytes);
+    test_write_track_files(f.game + "/plain", track_ground_files(g, 1));
     std::vector<SafMember> members;
     for (const TrackFile& file : track_ground_files(g, 0))
         members.push_back({ "packed/" + file.name, file.bytes });

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <set>
 
 #include "support/data_folders.h"
 #include "support/test_env.h"
+#include "support/track_files.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
 #include "tools/common/track_ground.h"
@@ -21,9 +21,7 @@ struct Millbrook : ::testing::Test {
     {
         g = track_ground_millbrook();
         TestDataFolders f = test_data_folders_fresh();
-        std::filesystem::create_directories(f.game + "/millbrook");
-        for (const TrackFile& file : track_ground_files(g, 0))
-            test_env_write_file(f.game + "/millbrook/" + file.name, file.bytes);
+        test_write_track_files(f.game + "/millbrook", track_ground_files(g, 0));
         ASSERT_EQ(terrain_load(&t, "@millbrook"), 1);
     }
     static void TearDownTestSuite() { terrain_free(&t); }
