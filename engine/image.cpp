@@ -335,10 +335,7 @@ int image_read_predictive(const char* token, Stream* s, uint8_t** pixels, int* w
     if (channels == 4 && file_channels == 3)
         for (size_t i = 3; i < static_cast<size_t>(w) * h * 4; i += 4)
             block[i] = 255;
-    if (channels == 4)
-        image_build_mips_rgba(block, w, h);
-    else
-        image_build_mips_rgb(block, w, h);
+    image_build_mips(block, w, h, channels, 0);
     *pixels = block;
     *width = w;
     *height = h;

@@ -112,10 +112,7 @@ uint8_t* resample_to_power_of_two(const uint8_t* pixels, int w, int h, int chann
                    pixels + (static_cast<size_t>(sy) * w + sx) * channels, channels);
         }
     }
-    if (channels == 4)
-        image_build_mips_rgba(block, W, H);
-    else
-        image_build_mips_rgb(block, W, H);
+    image_build_mips(block, W, H, channels, 0);
     *out_w = W;
     *out_h = H;
     return block;
