@@ -4,18 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void terrain_render_fixture_prepare(Terrain* t, float lod_factor)
-{
-    const int nodes = terrain_lod_node_count(t->level);
-    t->split_bits = (uint8_t*)calloc((size_t)(nodes + 7) / 8, 1);
-    t->lod_thresholds = (float*)calloc((size_t)nodes, sizeof(float));
-    t->lod_thresholds_next = (float*)calloc((size_t)nodes, sizeof(float));
-    t->lod_factor = lod_factor;
-    t->lod_generation_wanted = 1;
-    t->lod_generation_done = 0;
-    t->lod_depth = t->level;
-}
-
 namespace {
 void record_fan(void* user, const float* positions, const float* texcoords, int count)
 {

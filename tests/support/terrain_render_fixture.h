@@ -1,15 +1,11 @@
-// terrain_render_fixture.h: what a fixture ground (tools/common/terrain_fixture.h) lacks to
-// be drawn: the split bits and threshold arrays with the start state of the computation,
-// and a sink that records the mesh's triangles in grid units.
+// terrain_render_fixture.h: a sink that records the mesh of a fixture ground
+// (tools/common/terrain_fixture.h, made drawable by terrain_fixture_prepare_render) as
+// triangles in grid units.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "terrain/terrain_mesh.h"
-
-// Allocates the split bits and both threshold arrays (zeroed) and sets the computation's
-// start state (wanted 1, done 0) with the given error factor. terrain_free frees them.
-void terrain_render_fixture_prepare(Terrain* t, float lod_factor);
 
 // One recorded triangle: grid points (x, z) of its three corners, in fan order, and the
 // number of its fan in draw order.

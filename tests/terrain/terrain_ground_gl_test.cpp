@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(gl_has_fbo) << "Mesa offers framebuffer objects";
         ASSERT_TRUE(gl_context_target(256, 256));
         terrain_fixture_build(&t, 129, 2.0f, [](int ix, int iz) { return 0.05f * (float)(ix + iz); });
-        terrain_render_fixture_prepare(&t, 0.02f);
+        terrain_fixture_prepare_render(&t, 0.02f);
         tiles[0] = solid_texture(TILE_A, 3);
         tiles[1] = solid_texture(TILE_B, 3);
         t.tile_count = 2;

@@ -27,7 +27,7 @@ struct TerrainMesh : ::testing::Test {
     void random_ground(int level, float amplitude, unsigned seed, float factor = 0.02f)
     {
         terrain_fixture_random(&t, (2 << level) + 1, 2.0f, amplitude, seed);
-        terrain_render_fixture_prepare(&t, factor);
+        terrain_fixture_prepare_render(&t, factor);
     }
     std::vector<float> thresholds() const
     {
@@ -143,7 +143,7 @@ TEST_F(TerrainMesh, FlatGroundGivesTheClosedFormThresholds)
 {
     const int n = 6;
     terrain_fixture_build(&t, (2 << n) + 1, 2.0f, [](int, int) { return 7.5f; });
-    terrain_render_fixture_prepare(&t, 0.02f);
+    terrain_fixture_prepare_render(&t, 0.02f);
     ASSERT_EQ(terrain_compute_lod_thresholds(&t, TERRAIN_LOD_UNLIMITED), 1);
     // Errors are 0: a leaf's threshold is its half diagonal squared; every inner node reaches
     // its children's neighbours, sqrt(2.5) child sides (plus 1/2048) farther; the root has no
@@ -341,7 +341,7 @@ TEST_F(TerrainMesh, FlatGroundFarLeavesAreCoarseFansOfCornersOnly)
 {
     const int n = 7;
     terrain_fixture_build(&t, (2 << n) + 1, 2.0f, [](int, int) { return 0.0f; });
-    terrain_render_fixture_prepare(&t, 0.02f);
+    terrain_fixture_prepare_render(&t, 0.02f);
     ASSERT_EQ(terrain_compute_lod_thresholds(&t, TERRAIN_LOD_UNLIMITED), 1);
     MeshRecorder rec;
     record(&rec);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "terrain/terrain.h"
+#include "terrain/terrain_mesh.h"
 
 void terrain_fixture_build(Terrain* t, int samples, float spacing,
                            const std::function<float(int, int)>& height)
@@ -55,4 +56,16 @@ void terrain_fixture_random(Terrain* t, int samples, float spacing, float amplit
                             0.5f * std::sin(0.11f * (x + z) + p3) +
                             noise[(size_t)ix + (size_t)samples * (size_t)iz]);
     });
+}
+
+void terrain_fixture_prepare_render(Terrain* t, float lod_factor)
+{
+    const int nodes = terrain_lod_node_count(t->level);
+    t->split_bits = (uint8_t*)calloc((size_t)(nodes + 7) / 8, 1);
+    t->lod_thresholds = (float*)calloc((size_t)nodes, sizeof(float));
+    t->lod_thresholds_next = (float*)calloc((size_t)nodes, sizeof(float));
+    t->lod_factor = lod_factor;
+    t->lod_generation_wanted = 1;
+    t->lod_generation_done = 0;
+    t->lod_depth = t->level;
 }

@@ -13,3 +13,7 @@ void terrain_fixture_build(Terrain* t, int samples, float spacing,
 // Rolling hills with bumps of about amplitude feet, the same for the same seed.
 void terrain_fixture_random(Terrain* t, int samples, float spacing, float amplitude,
                             unsigned seed);
+// What such a ground lacks to be drawn: allocates the split bits and both threshold
+// arrays (zeroed) and sets the computation's start state (wanted 1, done 0) with the given
+// error factor. terrain_free frees them.
+void terrain_fixture_prepare_render(Terrain* t, float lod_factor);

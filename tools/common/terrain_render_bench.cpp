@@ -27,18 +27,6 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void prepare(Terrain* t, float factor)
-{
-    const int nodes = terrain_lod_node_count(t->level);
-    t->split_bits = (uint8_t*)calloc((size_t)(nodes + 7) / 8, 1);
-    t->lod_thresholds = (float*)calloc((size_t)nodes, sizeof(float));
-    t->lod_thresholds_next = (float*)calloc((size_t)nodes, sizeof(float));
-    t->lod_factor = factor;
-    t->lod_generation_wanted = 1;
-    t->lod_generation_done = 0;
-    t->lod_depth = t->level;
-}
-
 int counted_vertices;
 void count_fan(void*, const float*, const float*, int count) { counted_vertices += count; }
 
@@ -49,7 +37,7 @@ int terrain_render_bench_run()
     Terrain t{};
     // Best of three full passes over a level-10 field.
     terrain_fixture_random(&t, 2049, 2.0f, 8.0f, 3);
-    prepare(&t, 0.0025f);
+    terrain_fixture_prepare_render(&t, 0.0025f);
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         t.lod_generation_wanted++;
@@ -65,7 +53,7 @@ int terrain_render_bench_run()
     const TrackGround g = track_ground_millbrook();
     terrain_fixture_build(&t, g.samples, g.spacing,
                           [&](int ix, int iz) { return g.heights[(size_t)ix + (size_t)g.samples * iz]; });
-    prepare(&t, 0.0025f);
+    terrain_fixture_prepare_render(&t, 0.0025f);
     terrain_compute_lod_thresholds(&t, TERRAIN_LOD_UNLIMITED);
     float start_point[2], heading[2];
     track_ground_millbrook_start(start_point, heading);
