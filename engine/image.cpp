@@ -15,13 +15,19 @@ const int ASCII_MAX_VALUE = 65535;
 
 int next_side(int side) { return side > 1 ? side / 2 : 1; }
 
-// White space, then any number of '#' comment lines, then a decimal. 0 when the number
-// is missing or negative.
-int read_header_number(Stream* s, int* value)
+// White space and any number of '#' comment lines.
+void skip_comments(Stream* s)
 {
     char hash[2];
     while (stream_scanf(s, " %1[#]%*[^\n]", hash) == 1) {
     }
+}
+
+// White space, then any number of '#' comment lines, then a decimal. 0 when the number
+// is missing or negative.
+int read_header_number(Stream* s, int* value)
+{
+    skip_comments(s);
     int v = 0;
     if (stream_scanf(s, "%d", &v) != 1 || v < 0)
         return 0;
@@ -84,9 +90,7 @@ void read_samples(Stream* s, int binary, int max_value, uint8_t* out, size_t cou
     }
     size_t i = 0;
     for (; i < count; i++) {
-        char hash[2];
-        while (stream_scanf(s, " %1[#]%*[^\n]", hash) == 1) {
-        }
+        skip_comments(s);
         int v = 0;
         if (stream_scanf(s, "%d", &v) != 1)
             break;
