@@ -40,13 +40,16 @@ void store_heights(Terrain* t, Sample sample)
     ripemd160_init(&hash);
     const float range = t->max_height - t->min_height;
     const int n = t->samples;
-    for (int iz = 0; iz < n; ++iz)
+    std::vector<uint8_t> row((size_t)n * 2);
+    for (int iz = 0; iz < n; ++iz) {
         for (int ix = 0; ix < n; ++ix) {
             const unsigned v = sample(ix, iz);
-            const uint8_t bytes[2] = { (uint8_t)(v & 255), (uint8_t)(v >> 8) };
-            ripemd160_update(&hash, bytes, 2);
+            row[2 * ix] = (uint8_t)(v & 255);
+            row[2 * ix + 1] = (uint8_t)(v >> 8);
             t->heights[ix + n * iz] = t->min_height + (float)v * range / 65535.0f;
         }
+        ripemd160_update(&hash, row.data(), row.size());
+    }
     ripemd160_final(&hash);
     memcpy(t->height_hash, hash.digest, sizeof t->height_hash);
 }
