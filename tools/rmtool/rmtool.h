@@ -52,3 +52,5 @@ struct Terrain;
 int rmtool_render_ground(int argc, char** argv);
 // The renderer's lines of rmtool track: lod_nodes and ground_textures.
 void rmtool_track_render_lines(const Terrain* t);
+// Every message posted since the ring's message_next was first, one a line on stderr.
+void rmtool_print_messages(int first);

@@ -33,16 +33,6 @@ int parse_number(const char* text, double* out)
     return 1;
 }
 
-void print_new_messages(int first)
-{
-    for (int i = first; i != message_ring.message_next; i = (i + 1) % MESSAGE_LINES) {
-        std::string line = message_ring.message_lines[i];
-        while (!line.empty() && line.back() == '\n')
-            line.pop_back();
-        fprintf(stderr, "%s\n", line.c_str());
-    }
-}
-
 // The game's perspective for a drawable of width x height pixels: the field of view is the
 // horizontal angle of a 4:3 view.
 void set_perspective(int width, int height)
@@ -88,6 +78,16 @@ GLuint make_target(int width, int height, GLuint* texture)
 }
 
 } // namespace
+
+void rmtool_print_messages(int first)
+{
+    for (int i = first; i != message_ring.message_next; i = (i + 1) % MESSAGE_LINES) {
+        std::string line = message_ring.message_lines[i];
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        fprintf(stderr, "%s\n", line.c_str());
+    }
+}
 
 void rmtool_track_render_lines(const Terrain* t)
 {
@@ -136,7 +136,7 @@ int rmtool_render_ground(int argc, char** argv)
     const std::string folder = std::string("@") + argv[0];
     const int first = message_ring.message_next;
     if (!terrain_load(terrain, folder.c_str())) {
-        print_new_messages(first);
+        rmtool_print_messages(first);
         return 1;
     }
     // The eye and its axes: yaw 0 looks along -z, positive yaw turns toward +x, negative

@@ -22,13 +22,7 @@ int rmtool_track(int argc, char** argv)
     const std::string folder = std::string("@") + argv[0];
     const int first = message_ring.message_next;
     if (!terrain_load(terrain, folder.c_str())) {
-        // The loader's own messages say what went wrong.
-        for (int i = first; i != message_ring.message_next; i = (i + 1) % MESSAGE_LINES) {
-            std::string line = message_ring.message_lines[i];
-            while (!line.empty() && line.back() == '\n')
-                line.pop_back();
-            fprintf(stderr, "%s\n", line.c_str());
-        }
+        rmtool_print_messages(first); // the loader's own messages say what went wrong
         return 1;
     }
     char hash[41];

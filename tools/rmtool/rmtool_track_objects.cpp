@@ -21,8 +21,7 @@ int rmtool_track_objects(const char* name)
     current_track = string_intern(name);
     const int first = message_ring.message_next;
     if (!track_load()) {
-        for (int i = first; i != message_ring.message_next; i = (i + 1) % MESSAGE_LINES)
-            fprintf(stderr, "%s", message_ring.message_lines[i]);
+        rmtool_print_messages(first);
         track_free();
         return 1;
     }
