@@ -192,7 +192,9 @@ void talc_sleep(long seconds, long microseconds)
     else if (m == 1)
         host_sleep_ms(1);
     uint64_t target = t0 + uint64_t(total_us);
-    while (host_time_us() < target)
+    // The clock reads whole microseconds, so t0 may lie up to 1 us after the true start:
+    // wait until the reading passes the target, never a fraction short of the interval.
+    while (host_time_us() <= target)
         host_yield();
 }
 
