@@ -16,8 +16,8 @@
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
 #include "engine/stream.h"
+#include "game/track.h"
 #include "platform/host/host_egl.h"
-#include "terrain/track.h"
 #include "terrain/track_list.h"
 #include "terrain/track_objects_internal.h"
 

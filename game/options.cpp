@@ -1,7 +1,7 @@
 #include "game/options.h"
 
 #include "engine/runtime.h"
-#include "frontend/settings.h"
+#include "game/settings.h"
 
 #include <cerrno>
 #include <climits>

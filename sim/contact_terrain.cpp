@@ -8,7 +8,6 @@
 #include "sim/geom.h"
 #include "sim/wheel_contact.h"
 #include "terrain/terrain.h"
-#include "terrain/terrain_internal.h"
 
 namespace {
 

@@ -1,39 +1,20 @@
-// shape.h: collision shapes (a few spheres fixed to one body) read from .shp files and
-// cached for the run, per-owner instances, and the contacts that involve spheres: sphere
-// against sphere, shape against shape, a wheel's tyre against a shape, a shape against the
-// ground, and the tether between two body points. Contacts become joints in contact_group
+// shape.h: the contacts that involve collision shapes (engine/shape.h reads and caches
+// them): sphere against sphere, shape against shape, a wheel's tyre against a shape, a
+// shape against the ground, and the tether between two body points. Contacts become joints in contact_group
 // for one step. Which parts of a bike are tested against what is the bike code's choice.
 #pragma once
 #include <ode/ode.h>
 
+#include "engine/shape.h"
+
 struct Terrain;
 struct WheelContact;
-
-enum {
-    SHAPE_MAX_SPHERES = 4096, // a larger count in a file is refused
-};
 
 // The spring and damping of each contact kind, lbf/ft and lbf s/ft.
 constexpr float CONTACT_TERRAIN_KP = 2500.0f, CONTACT_TERRAIN_KD = 250.0f;
 constexpr float CONTACT_TYRE_MU = 1.0f, CONTACT_TYRE_KP = 25000.0f, CONTACT_TYRE_KD = 2500.0f;
 constexpr float CONTACT_TETHER_KP = 5000.0f, CONTACT_TETHER_KD = 500.0f;
 constexpr float CONTACT_PENALTY_MAX = 1000.0f; // lbf
-
-struct ShapeSphere {
-    float centre[3]; // ft: body coordinates in a cached shape, world after a transform
-    float radius;    // ft, > 0
-    float friction;  // Coulomb mu, >= 0
-    float spring;    // kp, lbf/ft, > 0
-    float damping;   // kd, lbf s/ft, >= 0
-};
-
-struct Shape {
-    const char* name;        // as requested; stored after the spheres, same allocation
-    int sphere_count;
-    ShapeSphere* spheres;    // right after the record, same allocation
-    const Shape* template_shape; // null for a cached shape; the source of an instance
-    float bounding_radius;   // ft: max over spheres of |centre| + radius; 0 when empty
-};
 
 // Where a contact was made, in the layout of a WheelContact's contact fields.
 struct ContactInfo {
@@ -44,17 +25,7 @@ struct ContactInfo {
     dJointFeedback feedback;
 };
 
-// ---- load -------------------------------------------------------------------------------
-// The cached shape of a file, reading it on first request; null (nothing cached) when the
-// file is missing or unreadable. A bad count or value posts one log line. Never freed.
-const Shape* shape_load(const char* name);
-// A private copy of the cached shape in one allocation, freed by the owner with free();
-// null when the shape cannot be loaded.
-Shape* shape_instance(const char* name);
-
 // ---- queries ----------------------------------------------------------------------------
-const char* shape_get_name(const Shape* shape);
-float shape_get_radius(const Shape* shape);
 // ODE's error reduction and constraint force mixing of a spring kp and damper kd over
 // one sim_step.
 float contact_soft_erp(float kp, float kd);

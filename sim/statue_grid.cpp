@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sim/shape.h"
+#include "engine/shape.h"
 #include "terrain/terrain.h"
 #include "terrain/track_objects.h"
 

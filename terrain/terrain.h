@@ -134,6 +134,15 @@ void terrain_free(Terrain* t);
 void terrain_height_hash_hex(const Terrain* t, char out[41]);
 
 // ---- geometry -------------------------------------------------------------------------
+// Height of grid point (ix, iz), each index clamped into the grid on its own.
+inline float terrain_sample(const Terrain* t, int ix, int iz)
+{
+    const int last = t->samples - 1;
+    ix = ix < 0 ? 0 : (ix > last ? last : ix);
+    iz = iz < 0 ? 0 : (iz > last ? last : iz);
+    return t->heights[ix + t->samples * iz];
+}
+
 // Tile index under a world point, clamped into the map.
 int   terrain_tile_at(const Terrain* t, float x, float z);
 // Height in feet on the triangles of the grid; outside it the edge heights continue.

@@ -5,15 +5,6 @@
 #pragma once
 #include "terrain/terrain.h"
 
-// Height of grid point (ix, iz), each index clamped into the grid on its own.
-inline float terrain_sample(const Terrain* t, int ix, int iz)
-{
-    const int last = t->samples - 1;
-    ix = ix < 0 ? 0 : (ix > last ? last : ix);
-    iz = iz < 0 ? 0 : (iz > last ? last : iz);
-    return t->heights[ix + t->samples * iz];
-}
-
 // A grid coordinate (world / spacing) brought into [-1, samples] before any conversion to
 // int: beyond one cell outside the grid every query answers as on the edge, and NaN lands
 // on the low edge instead of becoming an undefined integer.

@@ -23,10 +23,6 @@ int* lap_gate_list = nullptr;
 int first_lap_gates = 0, lap_gates = 0;
 int first_lap_segments = 0, lap_segments = 0;
 
-LineSlot* line_slots = nullptr;
-int* line_chain = nullptr;
-int line_id_counter = 0;
-
 namespace {
 
 const double PI = 3.14159265358979323846;
@@ -68,12 +64,8 @@ void drop_timing()
 {
     free(timing_gates);
     free(lap_gate_list);
-    free(line_slots);
-    free(line_chain);
     timing_gates = nullptr;
     lap_gate_list = nullptr;
-    line_slots = nullptr;
-    line_chain = nullptr;
     timing_gate_count = first_lap_gates = lap_gates = first_lap_segments = lap_segments = 0;
 }
 
@@ -152,17 +144,6 @@ void gates_load(const char* path, Ripemd160State* digest)
     if (gate_count < 1 || first_count < 1 || later_count < 1 || first_timed < 1 || later_timed < 1)
         return; // no timing; the start gates stay
 
-    const int segments = first_timed + later_timed;
-    line_slots = static_cast<LineSlot*>(
-        mem_alloc_or_die(sizeof(LineSlot) * (size_t)segments * LINE_SLOTS_PER_SEGMENT));
-    line_chain = static_cast<int*>(mem_alloc_or_die(sizeof(int) * (size_t)segments * LINE_CHAIN_LEVELS));
-    memset(line_chain, 0, sizeof(int) * (size_t)segments * LINE_CHAIN_LEVELS);
-    for (int i = 0; i < segments * LINE_SLOTS_PER_SEGMENT; ++i) {
-        LineSlot* slot = &line_slots[i];
-        memset(slot, 0, sizeof *slot);
-        slot->time_a = slot->time_b = 1000000;
-        slot->minimum_a = slot->minimum_b = 1000000;
-    }
     timing_gates = static_cast<TimingGate*>(mem_alloc_or_die(sizeof(TimingGate) * (size_t)gate_count));
     memcpy(timing_gates, gates, sizeof(TimingGate) * (size_t)gate_count);
     lap_gate_list = static_cast<int*>(mem_alloc_or_die(sizeof(int) * (size_t)(first_count + later_count)));
@@ -173,7 +154,6 @@ void gates_load(const char* path, Ripemd160State* digest)
     lap_gates = later_count;
     first_lap_segments = first_timed;
     lap_segments = later_timed;
-    line_id_counter = 0;
     if (debug_level)
         talc_log_printf("Found %d timing gates, first lap has %d gates, normal lap has %d\n",
                         gate_count, first_count, later_count);

@@ -10,8 +10,6 @@ enum {
     MAX_TIMING_GATES = 256,
     MAX_LAP_GATES = 256,    // entries in each lap list
     UNTIMED_GATE = 100000,  // added to a list entry that must be passed but is not timed
-    LINE_SLOTS_PER_SEGMENT = 45,
-    LINE_CHAIN_LEVELS = 3,
 };
 
 struct TimingGate {
@@ -19,26 +17,6 @@ struct TimingGate {
     float direction[3];
     float radius;       // ft
     int flagged;        // set by the world drawing for the gate a fallen rider owes next
-};
-
-// One point of a recorded racing line.
-struct LineSample {
-    float x, y, z;  // frame body, ft
-    float speed;    // ft/s, negative when neither wheel touched the ground
-    float roll;     // rad
-};
-
-// One recorded racing-line piece and how robots fared on it (the robot riders' data).
-struct LineSlot {
-    LineSample* samples; // owned; null when empty
-    int sample_count;    // 0: free slot
-    int time_a, time_b;  // ticks: this segment, this and the next
-    int tests;
-    int minimum_a, minimum_b;
-    int sum_a, sum_b;
-    int failures;
-    int last_picked;     // race tick
-    int id;              // never 0 for a filled slot
 };
 
 extern float start_gate_positions[MAX_START_GATES][3]; // ft; y is above the ground
@@ -54,10 +32,6 @@ extern int* lap_gate_list;
 extern int first_lap_gates, lap_gates;
 extern int first_lap_segments, lap_segments; // timed entries in each list
 
-extern LineSlot* line_slots; // (first_lap_segments + lap_segments) * 45, row-major
-extern int* line_chain;      // 3 levels of (first_lap_segments + lap_segments) slot ids
-extern int line_id_counter;
-
 // ---- load ---------------------------------------------------------------------------------
 // Parses a timing_gates file (a data name or path): start gates (each with its flap statue),
 // checkpoints and lap lists. A missing file or unusable lists leave no timing; start gates
@@ -70,5 +44,5 @@ void gates_load(const char* path, Ripemd160State* digest);
 int gates_save();
 
 // ---- free ---------------------------------------------------------------------------------
-// Drops the timing, the line tables and the start gates (not the flap statues).
+// Drops the timing and the start gates (not the flap statues).
 void gates_free();

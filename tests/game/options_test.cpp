@@ -1,6 +1,6 @@
 #include "engine/runtime.h"
-#include "frontend/settings.h"
 #include "game/options.h"
+#include "game/settings.h"
 
 #include <gtest/gtest.h>
 

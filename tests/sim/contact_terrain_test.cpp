@@ -8,8 +8,8 @@
 
 #include "sim/contact_terrain.h"
 #include "sim/geom.h"
-#include "sim/sim_orient.h"
 #include "sim/wheel_contact.h"
+#include "terrain/sim_orient.h"
 #include "terrain/terrain.h"
 #include "tools/common/terrain_fixture.h"
 

@@ -5,8 +5,9 @@
 
 #include "engine/msg.h"
 #include "engine/runtime.h"
+#include "engine/shape.h"
 #include "engine/texture.h"
-#include "sim/shape.h"
+#include "sim/racing_line.h"
 #include "sim/statue_grid.h"
 #include "support/gl_context.h"
 #include "support/test_env.h"
@@ -52,6 +53,7 @@ struct ObjectsTest : GlTest {
     void TearDown() override
     {
         gates_free();
+        racing_line_tables_free();
         flaggers_free();
         statue_grid_free();
         track_objects_free();
@@ -63,6 +65,7 @@ struct ObjectsTest : GlTest {
     {
         test_game_file(name, text);
         gates_load(("@" + name).c_str(), nullptr);
+        racing_line_tables_alloc(first_lap_segments + lap_segments); // as the track loader does
     }
 };
 

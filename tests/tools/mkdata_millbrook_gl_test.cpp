@@ -6,8 +6,10 @@
 #include <string>
 
 #include "engine/runtime.h"
+#include "engine/shape.h"
 #include "engine/texture.h"
-#include "sim/shape.h"
+#include "game/track.h"
+#include "sim/racing_line.h"
 #include "sim/statue_grid.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
@@ -16,7 +18,6 @@
 #include "terrain/flaggers.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/timing_gates.h"
-#include "terrain/track.h"
 #include "terrain/track_list.h"
 #include "terrain/track_objects.h"
 

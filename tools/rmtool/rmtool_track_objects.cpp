@@ -7,10 +7,10 @@
 #include "engine/msg.h"
 #include "engine/runtime.h"
 #include "engine/string_util.h"
+#include "game/track.h"
 #include "terrain/flaggers.h"
 #include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
-#include "terrain/track.h"
 #include "terrain/track_list.h"
 #include "terrain/track_objects.h"
 

@@ -1,4 +1,4 @@
-#include "terrain/track.h"
+#include "game/track.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,9 +8,10 @@
 #include "engine/msg.h"
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
+#include "engine/shape.h"
 #include "engine/talc_base.h"
 #include "engine/texture.h"
-#include "sim/shape.h"
+#include "sim/racing_line.h"
 #include "sim/statue_grid.h"
 #include "terrain/flaggers.h"
 #include "terrain/terrain.h"
@@ -72,6 +73,7 @@ int track_load()
     ripemd160_init(&digest);
     track_objects_init();
     gates_free();
+    racing_line_tables_free();
     flaggers_free();
     talc_array_init(&track_flaggers, sizeof(Flagger));
     statue_grid_init();
@@ -105,6 +107,7 @@ int track_load()
         talc_log_printf("%lu bytes texture memory used after hf creation\n", texture_memory_bytes);
 
     gates_load(track_path("timing_gates").c_str(), &digest);
+    racing_line_tables_alloc(first_lap_segments + lap_segments);
     for (int i = 0; i < ROOST_SPRITES; ++i)
         billboards_add(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, nullptr);
     flaggers_load(track_path("flaggers").c_str());
@@ -135,6 +138,7 @@ void track_free()
     if (editor_enabled && editor_free_hook)
         editor_free_hook();
     gates_free();
+    racing_line_tables_free();
     statue_grid_free();
     track_objects_free();
     flaggers_free();

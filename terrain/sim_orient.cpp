@@ -1,4 +1,4 @@
-#include "sim/sim_orient.h"
+#include "terrain/sim_orient.h"
 
 #include <cmath>
 

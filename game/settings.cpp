@@ -1,4 +1,4 @@
-#include "frontend/settings.h"
+#include "game/settings.h"
 
 namespace {
 const char* const texture_dims[] = { "32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024" };

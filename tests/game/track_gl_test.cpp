@@ -8,6 +8,7 @@
 
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
+#include "game/track.h"
 #include "sim/statue_grid.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
@@ -17,7 +18,6 @@
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
-#include "terrain/track.h"
 #include "terrain/track_list.h"
 #include "terrain/track_objects.h"
 #include "tools/common/track_ground.h"
