@@ -14,6 +14,7 @@
 #include "engine/talc_base.h"
 #include "sim/bike_info.h"
 #include "sim/race_timing.h"
+#include "sim/racing_line.h"
 #include "sim/wheel_contact.h"
 
 struct Model;
@@ -43,7 +44,6 @@ enum {
 
     BIKE_NUMBER_MAX = 7,        // characters of the rider number
     BIKE_CRASH_TICKS = 512,     // crash timer at an ejection
-    BIKE_LINE_SAMPLE_SIZE = 20, // bytes of one racing-line sample (five floats)
 
     RIDER_FRAME_SIZE = 39,    // the frame of the race protocol and of version-5 demos
     RIDER_FRAME_V4_SIZE = 26, // version-4 demos only
@@ -129,9 +129,9 @@ struct Bike {
     float rider_fore_aft_spring, rider_fore_aft_damping;   // 0..1
 
     RaceProgress progress; // gate counter, gate ticks, finished
-    GrowArray line_recordings[2]; // of line samples, one buffer per segment parity
+    GrowArray line_recordings[2]; // of LineSample, one buffer per segment parity
     int recording_cancel_mask;    // one bit per recording buffer
-    GrowArray followed_line;      // of line samples: the line a robot follows
+    GrowArray followed_line;      // of LineSample: the line a robot follows
     BikeRobotState robot;
     int followed_line_ring[4];    // racing-line pieces a robot follows
     float total_mass;             // slugs, the seven bodies at build time
