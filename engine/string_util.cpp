@@ -3,6 +3,8 @@
 #include "engine/mem.h"
 #include "engine/talc_base.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,4 +44,15 @@ char* string_replace_suffix(const char* text, const char* suffix, const char* re
     memcpy(out, text, n - s);
     memcpy(out + n - s, replacement, r + 1);
     return out;
+}
+
+int string_read_int(const char* text, int* out)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long v = strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return 0;
+    *out = int(v);
+    return 1;
 }

@@ -57,3 +57,25 @@ TEST(StringReplaceSuffix, Cases)
         free(r);
     }
 }
+
+TEST(StringReadInt, ReadsWhatPercentDReadsWithinIntRange)
+{
+    struct Case { const char* text; int result; int value; } cases[] = {
+        { "8", 1, 8 },
+        { "  -12 and more", 1, -12 },
+        { "+7x", 1, 7 },
+        { "2147483647", 1, 2147483647 },
+        { "-2147483648", 1, -2147483647 - 1 },
+        { "2147483648", 0, 99 },            // one past the range: refused, not wrapped
+        { "-99999999999999999999", 0, 99 },
+        { "", 0, 99 },
+        { "x1", 0, 99 },
+        { "- 1", 0, 99 },
+        { "0x10", 1, 0 },                   // decimal only, as %d
+    };
+    for (const Case& c : cases) {
+        int v = 99;
+        EXPECT_EQ(string_read_int(c.text, &v), c.result) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+}
