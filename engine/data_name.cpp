@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/talc_base.h"
+
 int data_name_is_safe(const char* name)
 {
     if (!name)
@@ -15,4 +17,12 @@ int data_name_is_safe(const char* name)
     if (strstr(name, "..") || strchr(name, '\\') || strchr(name, ':'))
         return 0;
     return 1;
+}
+
+const char* data_name_checked(const char* name)
+{
+    if (data_name_is_safe(name))
+        return name;
+    talc_log_printf("Refusing the name '%.900s'\n", name ? name : "");
+    return nullptr;
 }

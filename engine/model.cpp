@@ -6,13 +6,13 @@
 #include "engine/msg.h"
 #include "engine/runtime.h"
 #include "engine/stream.h"
+#include "engine/string_util.h"
 #include "engine/talc_base.h"
 #include "engine/vfs.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 int model_generation = 0;
 int model_stat_vertices = 0;
@@ -22,7 +22,7 @@ namespace {
 GrowArray model_cache; // Model* of first parts, in load order
 bool cache_ready = false;
 
-Model* cached(int i) { return static_cast<Model**>(model_cache.data)[i]; }
+Model* cached(int i) { return *talc_array_at<Model*>(&model_cache, i); }
 
 bool use_tangents()
 {
@@ -218,7 +218,7 @@ Model* model_load(const char* name)
     }
     for (int i = 0; i < model_cache.count; i++) {
         Model* m = cached(i);
-        if (strcasecmp(m->name, name) != 0)
+        if (string_compare_nocase(m->name, name) != 0)
             continue;
         if (strcmp(m->name, name) != 0)
             msg_postf("Warning: case mismatch on '%.900s'", name);
@@ -258,9 +258,7 @@ void model_purge()
         if (debug_level)
             msg_postf("deleting model %.900s", m->name);
         model_free(m);
-        Model** data = static_cast<Model**>(model_cache.data);
-        memmove(data + i, data + i + 1, size_t(model_cache.count - i - 1) * sizeof(Model*));
-        model_cache.count--;
+        talc_array_remove(&model_cache, i);
     }
 }
 

@@ -7,15 +7,11 @@
 #include "engine/mem.h"
 #include "engine/stream.h"
 #include "engine/talc_base.h"
+#include "engine/vec3.h"
 
 namespace {
 
 GrowArray shape_cache; // of const Shape*; data null until the first load
-
-float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 // The shape's spheres and name laid out after its record.
 size_t shape_bytes(int count, size_t name_length)
@@ -69,7 +65,7 @@ Shape* shape_read(const char* name)
             stream_close(in);
             return nullptr;
         }
-        bound = std::fmax(bound, std::sqrt(dot3(p->centre, p->centre)) + p->radius);
+        bound = std::fmax(bound, std::sqrt(vec3_dot(p->centre, p->centre)) + p->radius);
     }
     s->bounding_radius = bound;
     stream_close(in);
@@ -82,7 +78,7 @@ const Shape* shape_load(const char* name)
 {
     if (!shape_cache.data && !talc_array_init(&shape_cache, sizeof(const Shape*)))
         mem_fatal();
-    const Shape* const* cached = static_cast<const Shape* const*>(shape_cache.data);
+    const Shape* const* cached = talc_array_items<const Shape*>(&shape_cache);
     for (int i = 0; i < shape_cache.count; ++i)
         if (strcmp(cached[i]->name, name) == 0)
             return cached[i];

@@ -20,7 +20,7 @@ const char* string_intern(const char* text)
             mem_fatal();
         intern_ready = true;
     }
-    char** entries = static_cast<char**>(intern_table.data);
+    char** entries = talc_array_items<char*>(&intern_table);
     for (int i = 0; i < intern_table.count; ++i)
         if (strcmp(entries[i], text) == 0)
             return entries[i];
@@ -55,4 +55,20 @@ int string_read_int(const char* text, int* out)
         return 0;
     *out = int(v);
     return 1;
+}
+
+int string_ends_with(const char* text, const char* suffix)
+{
+    const size_t n = strlen(text), k = strlen(suffix);
+    return n >= k && memcmp(text + n - k, suffix, k) == 0;
+}
+
+int string_compare_nocase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        const int ca = (unsigned char)(*a >= 'A' && *a <= 'Z' ? *a + 32 : *a);
+        const int cb = (unsigned char)(*b >= 'A' && *b <= 'Z' ? *b + 32 : *b);
+        if (ca != cb || !ca)
+            return ca - cb;
+    }
 }

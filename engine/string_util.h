@@ -12,3 +12,9 @@ char* string_replace_suffix(const char* text, const char* suffix, const char* re
 // "%d" at the start of text (white space skipped, an optional sign, decimal digits, any
 // text after): 1 and *out set when the number fits an int; 0 and *out unchanged otherwise.
 int string_read_int(const char* text, int* out);
+
+// 1 when text ends with suffix (an empty suffix always matches).
+int string_ends_with(const char* text, const char* suffix);
+// Byte by byte with ASCII letters lower-cased (the same in every locale): < 0 when a sorts
+// before b, 0 when they are equal but for case, > 0 after.
+int string_compare_nocase(const char* a, const char* b);

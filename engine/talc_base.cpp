@@ -5,6 +5,7 @@
 #include "platform/host/host_clock.h"
 #include "platform/host/host_thread.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +248,16 @@ int talc_array_append(GrowArray* a, const void* element)
         memset(slot, 0, size_t(a->element_size));
     a->count++;
     return 1;
+}
+
+void talc_array_remove(GrowArray* a, int index)
+{
+    assert(index >= 0 && index < a->count);
+    char* base = static_cast<char*>(a->data);
+    const size_t size = size_t(a->element_size);
+    memmove(base + size_t(index) * size, base + size_t(index + 1) * size,
+            size_t(a->count - index - 1) * size);
+    a->count--;
 }
 
 void talc_array_free(GrowArray* a)

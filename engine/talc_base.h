@@ -2,6 +2,7 @@
 // options from TALC_OPTIONS, the millisecond clock and precise sleep, mutexes, the error
 // box and the growable array every list of the program uses.
 #pragma once
+#include <cassert>
 #include <cstdarg>
 
 // ---- log --------------------------------------------------------------------------
@@ -50,4 +51,30 @@ int  talc_array_init(GrowArray* a, int element_size); // room for 16; 0 when out
 // Appends a copy of *element, or zeros when element is null; 0 (array unchanged) when it
 // had to grow and could not.
 int  talc_array_append(GrowArray* a, const void* element);
+// Removes element index, moving the later ones down one place (order kept).
+void talc_array_remove(GrowArray* a, int index);
 void talc_array_free(GrowArray* a);
+
+// Typed access: element index as a T. A wrong index or an element size that is not T's is
+// a caller bug and asserts.
+template <class T> T* talc_array_at(GrowArray* a, int index)
+{
+    assert(a->element_size == (int)sizeof(T) && index >= 0 && index < a->count);
+    return static_cast<T*>(a->data) + index;
+}
+template <class T> const T* talc_array_at(const GrowArray* a, int index)
+{
+    assert(a->element_size == (int)sizeof(T) && index >= 0 && index < a->count);
+    return static_cast<const T*>(a->data) + index;
+}
+// The whole array as Ts (count of them; null before the first init).
+template <class T> T* talc_array_items(GrowArray* a)
+{
+    assert(a->element_size == (int)sizeof(T));
+    return static_cast<T*>(a->data);
+}
+template <class T> const T* talc_array_items(const GrowArray* a)
+{
+    assert(a->element_size == (int)sizeof(T));
+    return static_cast<const T*>(a->data);
+}

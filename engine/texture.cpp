@@ -1,5 +1,6 @@
 #include "engine/texture.h"
 
+#include "engine/data_name.h"
 #include "engine/font.h"
 #include "engine/image.h"
 #include "engine/mem.h"
@@ -12,7 +13,6 @@
 
 #include <GL/gl.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,8 +37,8 @@ int power_of_two_at_least(int v)
     return p;
 }
 
-Texture* cached(int i) { return static_cast<Texture**>(texture_cache.data)[i]; }
-TextureAnim* anim(int i) { return static_cast<TextureAnim**>(texture_anims.data)[i]; }
+Texture* cached(int i) { return *talc_array_at<Texture*>(&texture_cache, i); }
+TextureAnim* anim(int i) { return *talc_array_at<TextureAnim*>(&texture_anims, i); }
 
 void ensure_lists()
 {
@@ -46,22 +46,6 @@ void ensure_lists()
         talc_array_init(&texture_cache, sizeof(Texture*));
     if (!texture_anims.data)
         talc_array_init(&texture_anims, sizeof(TextureAnim*));
-}
-
-void remove_at(GrowArray* a, int i)
-{
-    char* base = static_cast<char*>(a->data);
-    memmove(base + i * a->element_size, base + (i + 1) * a->element_size,
-            static_cast<size_t>(a->count - i - 1) * a->element_size);
-    a->count--;
-}
-
-int equal_ignoring_case(const char* a, const char* b)
-{
-    for (; *a && *b; a++, b++)
-        if (tolower(static_cast<unsigned char>(*a)) != tolower(static_cast<unsigned char>(*b)))
-            return 0;
-    return *a == *b;
 }
 
 // Most frequent colour among the outermost pixels, in 8 levels per channel.
@@ -354,7 +338,7 @@ unsigned texture_load(const char* name)
     }
     for (int i = 0; i < texture_cache.count; i++) {
         Texture* t = cached(i);
-        if (!equal_ignoring_case(t->name, name))
+        if (string_compare_nocase(t->name, name) != 0)
             continue;
         if (strcmp(t->name, name) != 0)
             msg_postf("Warning: case mismatch on '%.900s'", name);
@@ -418,6 +402,12 @@ unsigned texture_load(const char* name)
     return tid;
 }
 
+unsigned texture_load_checked(const char* name)
+{
+    name = data_name_checked(name);
+    return name ? texture_load(name) : 0;
+}
+
 const char* texture_name(unsigned tid)
 {
     for (int i = 0; i < texture_cache.count; i++)
@@ -476,7 +466,7 @@ void texture_purge()
         glDeleteTextures(1, &tid);
         free(t->name);
         free(t);
-        remove_at(&texture_cache, i);
+        talc_array_remove(&texture_cache, i);
     }
     for (int i = texture_anims.count - 1; i >= 0; i--) {
         TextureAnim* a = anim(i);
@@ -487,7 +477,7 @@ void texture_purge()
         free_frames(a->frames, a->frame_count);
         free(a->sequence);
         free(a);
-        remove_at(&texture_anims, i);
+        talc_array_remove(&texture_anims, i);
     }
 }
 
@@ -509,12 +499,8 @@ void texture_list_variants(GrowArray* paths, GrowArray* names, const char* prefi
     const size_t prefix_length = strlen(prefix);
     for (; *files; files++) {
         const char* file = *files;
-        const size_t n = strlen(file);
-        auto ends_with = [&](const char* suffix) {
-            size_t k = strlen(suffix);
-            return n >= k && strcmp(file + n - k, suffix) == 0;
-        };
-        if (!ends_with(".png") || ends_with("_norm.png") || ends_with("_spec.png"))
+        if (!string_ends_with(file, ".png") || string_ends_with(file, "_norm.png") ||
+            string_ends_with(file, "_spec.png"))
             continue;
         const char* slash = strrchr(file, '/');
         const char* base = slash ? slash + 1 : file;

@@ -50,6 +50,9 @@ extern unsigned long texture_memory_bytes; // zeroed by race set-up
 // The cached texture of a data name or path, loading it on first request; 0 when it
 // cannot be made. A leading '!' loads at full detail whatever texture_detail says.
 unsigned texture_load(const char* name);
+// texture_load for a name read from a file: a name data_name_checked refuses (it logs
+// why) gives 0 without opening anything.
+unsigned texture_load_checked(const char* name);
 // Uploads a whole chain as one texture, without caching it. width and height may carry
 // TEXTURE_REPEAT. channels 3 or 4.
 unsigned texture_create_packed(const uint8_t* pixels, int width, int height, int channels);

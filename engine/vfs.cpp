@@ -2,6 +2,7 @@
 
 #include "engine/ripemd160.h"
 #include "engine/stream_internal.h"
+#include "engine/string_util.h"
 #include "engine/talc_base.h"
 #include "engine/vfs_internal.h"
 #include "platform/host/host_fs.h"
@@ -66,12 +67,6 @@ bool same_letters(const char* a, const char* b, size_t n)
     return true;
 }
 
-bool ends_with(const char* text, const char* suffix)
-{
-    const size_t n = strlen(text), k = strlen(suffix);
-    return n >= k && memcmp(text + n - k, suffix, k) == 0;
-}
-
 // Copies text with runs of '/' made one.
 char* copy_collapsed(const char* text, size_t n)
 {
@@ -86,7 +81,7 @@ char* copy_collapsed(const char* text, size_t n)
     return out;
 }
 
-VfsEntry* entries() { return static_cast<VfsEntry*>(file_index.data); }
+VfsEntry* entries() { return talc_array_items<VfsEntry>(&file_index); }
 
 bool entry_less(const VfsEntry& a, const VfsEntry& b)
 {
@@ -218,7 +213,7 @@ void build_index()
     int ordinal = 0;
     for (int i = 0; i < walked; ++i) {
         const VfsEntry& e = entries()[i];
-        if (strlen(e.name) <= 4 || !ends_with(e.name, ".saf"))
+        if (strlen(e.name) <= 4 || !string_ends_with(e.name, ".saf"))
             continue;
         char* path = strdup(e.path);
         if (path)

@@ -5,91 +5,71 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/vec3.h"
 #include "sim/geom.h"
 #include "sim/wheel_contact.h"
 #include "terrain/terrain.h"
 
 namespace {
 
-struct V3 {
-    float x, y, z;
-};
-
-inline V3 v3(const float p[3]) { return { p[0], p[1], p[2] }; }
-inline void put(float out[3], V3 a) { out[0] = a.x; out[1] = a.y; out[2] = a.z; }
-inline V3 operator+(V3 a, V3 b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
-inline V3 operator-(V3 a, V3 b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
-inline V3 operator*(V3 a, float k) { return { a.x * k, a.y * k, a.z * k }; }
-inline V3 operator-(V3 a) { return { -a.x, -a.y, -a.z }; }
-inline float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline V3 cross(V3 a, V3 b)
-{
-    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
-}
-inline float length(V3 a) { return std::sqrt(dot(a, a)); }
 // Plain comparisons instead of std::fmin and std::fmax, which are library calls here. They
 // feed only lower bounds made of terms that each bound on their own: a NaN term either
 // drops out or makes the bound NaN, and no comparison with a NaN bound skips anything.
 inline float min2(float a, float b) { return b < a ? b : a; }
 inline float max2(float a, float b) { return b > a ? b : a; }
-inline V3 unit(V3 a)
-{
-    const float len = length(a);
-    return len > 0.0f ? a * (1.0f / len) : a;
-}
 
-const V3 UP = { 0.0f, 1.0f, 0.0f };
+const Vec3 UP = { 0.0f, 1.0f, 0.0f };
 // Cells walked along each axis at most: far more than any wheel or body part covers, so
 // that a broken radius costs a bounded patch instead of the whole plane.
 const int WALK_MAX_CELLS = 256;
 const float TINY = 9.5367431640625e-7f;     // 2^-20
 const float NEWTON_FLAT = 9.313225746154785e-10f; // 2^-30
 
-V3 circle_closest(V3 c, V3 a, float radius, V3 p)
+Vec3 circle_closest(Vec3 c, Vec3 a, float radius, Vec3 p)
 {
     float cc[3], aa[3], pp[3], out[3];
-    put(cc, c);
-    put(aa, a);
-    put(pp, p);
+    vec3_store(cc, c);
+    vec3_store(aa, a);
+    vec3_store(pp, p);
     geom_circle_closest_point(out, cc, aa, radius, pp);
-    return v3(out);
+    return vec3_load(out);
 }
 
-V3 line_plane(V3 point, V3 direction, V3 plane_point, V3 plane_normal, int* hit = nullptr)
+Vec3 line_plane(Vec3 point, Vec3 direction, Vec3 plane_point, Vec3 plane_normal, int* hit = nullptr)
 {
     float a[3], b[3], c[3], d[3], out[3];
-    put(a, point);
-    put(b, direction);
-    put(c, plane_point);
-    put(d, plane_normal);
+    vec3_store(a, point);
+    vec3_store(b, direction);
+    vec3_store(c, plane_point);
+    vec3_store(d, plane_normal);
     const int h = geom_line_plane_intersect(out, a, b, c, d);
     if (hit)
         *hit = h;
-    return v3(out);
+    return vec3_load(out);
 }
 
 struct Tri {
-    V3 v[3];
-    V3 e[3]; // e[k] = v[k+1] - v[k]
-    V3 n;    // face normal, not unit
+    Vec3 v[3];
+    Vec3 e[3]; // e[k] = v[k+1] - v[k]
+    Vec3 n;    // face normal, not unit
 };
 
 Tri make_tri(const ContactTriangle* t)
 {
     Tri r;
     for (int k = 0; k < 3; ++k)
-        r.v[k] = v3(t->v[k]);
+        r.v[k] = vec3_load(t->v[k]);
     for (int k = 0; k < 3; ++k)
         r.e[k] = r.v[(k + 1) % 3] - r.v[k];
-    r.n = cross(r.v[1] - r.v[0], r.v[2] - r.v[0]);
+    r.n = vec3_cross(r.v[1] - r.v[0], r.v[2] - r.v[0]);
     return r;
 }
 
 // Inside all three edges of the triangle, against the edge normals e_k x n.
-bool inside_edges(const Tri& t, V3 p, V3 n)
+bool inside_edges(const Tri& t, Vec3 p, Vec3 n)
 {
     for (int k = 0; k < 3; ++k)
-        if (dot(p - t.v[k], cross(t.e[k], n)) > 0.0f)
+        if (vec3_dot(p - t.v[k], vec3_cross(t.e[k], n)) > 0.0f)
             return false;
     return true;
 }
@@ -100,21 +80,21 @@ float contact_sphere_triangle(float point[3], float normal[3], const float centr
                               float radius, const ContactTriangle* triangle)
 {
     const Tri t = make_tri(triangle);
-    const V3 c = v3(centre);
-    const V3 nhat = unit(t.n);
+    const Vec3 c = vec3_load(centre);
+    const Vec3 nhat = vec3_unit(t.n);
     for (int k = 0; k < 3; ++k) {
-        if (!(dot(c - t.v[k], cross(t.e[k], t.n)) > 0.0f))
+        if (!(vec3_dot(c - t.v[k], vec3_cross(t.e[k], t.n)) > 0.0f))
             continue;
         // Outside edge k: the nearest point of the triangle's boundary, the foot on an
         // edge the centre projects onto or else a vertex (edges first on equal distances).
-        V3 u = c - t.v[0];
+        Vec3 u = c - t.v[0];
         float best_d = INFINITY;
         for (int j = 0; j < 3; ++j) {
-            const float ee = dot(t.e[j], t.e[j]);
-            const float s = ee > 0.0f ? dot(c - t.v[j], t.e[j]) / ee : -1.0f;
+            const float ee = vec3_dot(t.e[j], t.e[j]);
+            const float s = ee > 0.0f ? vec3_dot(c - t.v[j], t.e[j]) / ee : -1.0f;
             if (s >= 0.0f && s <= 1.0f) {
-                const V3 foot = (c - t.v[j]) - t.e[j] * s;
-                const float d = dot(foot, foot);
+                const Vec3 foot = (c - t.v[j]) - t.e[j] * s;
+                const float d = vec3_dot(foot, foot);
                 if (d < best_d) {
                     best_d = d;
                     u = foot;
@@ -122,27 +102,27 @@ float contact_sphere_triangle(float point[3], float normal[3], const float centr
             }
         }
         for (int j = 0; j < 3; ++j) {
-            const float d = dot(c - t.v[j], c - t.v[j]);
+            const float d = vec3_dot(c - t.v[j], c - t.v[j]);
             if (d < best_d) {
                 best_d = d;
                 u = c - t.v[j];
             }
         }
-        const float len = length(u);
-        const V3 n = len > 0.0f ? u * (1.0f / len) : nhat;
-        put(normal, n);
-        put(point, c - n * radius);
+        const float len = vec3_length(u);
+        const Vec3 n = len > 0.0f ? u * (1.0f / len) : nhat;
+        vec3_store(normal, n);
+        vec3_store(point, c - n * radius);
         return radius - len;
     }
-    const float depth = radius - dot(nhat, c - t.v[0]);
+    const float depth = radius - vec3_dot(nhat, c - t.v[0]);
     if (depth > 2.0f * radius) {
         // Wholly below the face's plane: a penetration only inside the vertical prism.
         for (int k = 0; k < 3; ++k)
-            if (dot(c - t.v[k], cross(t.e[k], UP)) > 0.0f)
+            if (vec3_dot(c - t.v[k], vec3_cross(t.e[k], UP)) > 0.0f)
                 return 0.0f;
     }
-    put(normal, nhat);
-    put(point, c - nhat * radius);
+    vec3_store(normal, nhat);
+    vec3_store(point, c - nhat * radius);
     return depth;
 }
 
@@ -151,11 +131,11 @@ namespace {
 // The edges-and-vertices distance. An edge whose every point lies provably at least as
 // far from the ring as the best candidate so far, or at least r - floor away (a depth the
 // caller would not keep), is not solved for: the answer is the same, only cheaper.
-float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r, const Tri& t,
-                  V3 n, float floor)
+float torus_edges(float point[3], float normal[3], Vec3 c, Vec3 a, float R, float r, const Tri& t,
+                  Vec3 n, float floor)
 {
-    const float aa = dot(a, a);
-    auto perp = [&](V3 v) { return aa > 0.0f ? v - a * (dot(v, a) / aa) : v; };
+    const float aa = vec3_dot(a, a);
+    auto perp = [&](Vec3 v) { return aa > 0.0f ? v - a * (vec3_dot(v, a) / aa) : v; };
     const float inv_a = aa > 0.0f ? 1.0f / std::sqrt(aa) : 0.0f;
     const float useless = r - floor; // a distance at or beyond this gives no kept depth
 
@@ -164,15 +144,15 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
     // side of it), and of each vertex's distance to the disc.
     float axial[3], radial[3], edge_bound[3];
     for (int k = 0; k < 3; ++k) {
-        const V3 w = t.v[k] - c;
-        axial[k] = dot(w, a) * inv_a;
-        radial[k] = length(w);
+        const Vec3 w = t.v[k] - c;
+        axial[k] = vec3_dot(w, a) * inv_a;
+        radial[k] = vec3_length(w);
     }
     for (int k = 0; k < 3; ++k) {
-        const V3 V = t.v[k], e = t.e[k];
-        const float E = dot(e, e);
-        const float s = E > 0.0f ? std::clamp(dot(e, c - V) / E, 0.0f, 1.0f) : 0.0f;
-        const float near = length(V + e * s - c);
+        const Vec3 V = t.v[k], e = t.e[k];
+        const float E = vec3_dot(e, e);
+        const float s = E > 0.0f ? std::clamp(vec3_dot(e, c - V) / E, 0.0f, 1.0f) : 0.0f;
+        const float near = vec3_length(V + e * s - c);
         const float far = max2(radial[k], radial[(k + 1) % 3]);
         const float a0 = axial[k], a1 = axial[(k + 1) % 3];
         const float side = (a0 > 0.0f) == (a1 > 0.0f) ? min2(std::fabs(a0), std::fabs(a1)) : 0.0f;
@@ -187,8 +167,8 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
             settled = edge_bound[k] >= useless &&
                       max2(std::fabs(axial[k]), radial[k] - R) >= reach;
         if (settled) {
-            put(point, t.v[0]);
-            put(normal, n);
+            vec3_store(point, t.v[0]);
+            vec3_store(normal, n);
             return INFINITY;
         }
     }
@@ -196,31 +176,31 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
     // computing them early changes nothing but lets edges be skipped).
     float vertex_dist[3];
     for (int k = 0; k < 3; ++k) {
-        const V3 w = t.v[k] - c;
-        V3 p = perp(w);
-        const float len = length(p);
+        const Vec3 w = t.v[k] - c;
+        Vec3 p = perp(w);
+        const float len = vec3_length(p);
         if (len > R)
             p = p * (R / len);
-        vertex_dist[k] = length(c + p - t.v[k]);
+        vertex_dist[k] = vec3_length(c + p - t.v[k]);
     }
     const float nearest_vertex = min2(vertex_dist[0], min2(vertex_dist[1], vertex_dist[2]));
 
     float best = INFINITY;
     int winner = -1; // 0..2 edges, 3..5 vertices
-    V3 best_p = t.v[0];
+    Vec3 best_p = t.v[0];
     for (int k = 0; k < 3; ++k) {
-        const V3 V = t.v[k], e = t.e[k];
-        const V3 w = c - V;
-        const float E = dot(e, e);
+        const Vec3 V = t.v[k], e = t.e[k];
+        const Vec3 w = c - V;
+        const float E = vec3_dot(e, e);
         if (!(E > 0.0f))
             continue;
-        const float B = dot(e, w);
+        const float B = vec3_dot(e, w);
         const float bound = edge_bound[k];
         if (bound > nearest_vertex || (winner >= 0 && bound >= best) || bound >= useless)
             continue;
         // Q(t) = (q.e)^2 |q_perp|^2 - R^2 (q_perp.e)^2 with q = t e - w, from scalar terms.
-        const V3 ep = perp(e), wp = perp(w);
-        const float EE = dot(ep, ep), EW = dot(ep, wp), WW = dot(wp, wp);
+        const Vec3 ep = perp(e), wp = perp(w);
+        const float EE = vec3_dot(ep, ep), EW = vec3_dot(ep, wp), WW = vec3_dot(wp, wp);
         const float R2 = R * R;
         auto eval = [&](float x, float* dq) {
             const float qe = x * E - B;
@@ -230,12 +210,12 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
             return qe * qe * pp - R2 * se * se;
         };
         const float tc = B / E;
-        const V3 u = cross(cross(e, a), a);
-        const float uu = dot(u, u);
-        const float delta = uu >= R * 1e-6f ? std::fabs(dot(u * (R / std::sqrt(uu)), e)) / E
+        const Vec3 u = vec3_cross(vec3_cross(e, a), a);
+        const float uu = vec3_dot(u, u);
+        const float delta = uu >= R * 1e-6f ? std::fabs(vec3_dot(u * (R / std::sqrt(uu)), e)) / E
                                             : 0.001f * R;
         float edge_best = INFINITY;
-        V3 edge_p = V;
+        Vec3 edge_p = V;
         for (int start = 0; start < 2; ++start) {
             float x = start == 0 ? tc - delta : tc + delta;
             float dq;
@@ -255,8 +235,8 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
             x = x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
             if (!(x == x))
                 x = 0.0f;
-            const V3 p = V + e * x;
-            const float dist = length(p - circle_closest(c, a, R, p));
+            const Vec3 p = V + e * x;
+            const float dist = vec3_length(p - circle_closest(c, a, R, p));
             if (start == 0 || dist < edge_best) {
                 edge_best = dist;
                 edge_p = p;
@@ -275,26 +255,26 @@ float torus_edges(float point[3], float normal[3], V3 c, V3 a, float R, float r,
             winner = 3 + k;
         }
     if (winner < 3) {
-        const V3 g = circle_closest(c, a, R, best_p);
+        const Vec3 g = circle_closest(c, a, R, best_p);
         if (best > TINY) {
-            put(point, best_p);
-            put(normal, g - best_p);
+            vec3_store(point, best_p);
+            vec3_store(normal, g - best_p);
         } else {
             // The edge runs through the ring: push out across the edge, in the wheel's plane.
-            V3 tangent = cross(g - c, a);
-            if (dot(tangent, n) < 0.0f)
+            Vec3 tangent = vec3_cross(g - c, a);
+            if (vec3_dot(tangent, n) < 0.0f)
                 tangent = -tangent;
-            V3 m = cross(t.e[winner], tangent);
-            if (dot(m, m) < TINY)
+            Vec3 m = vec3_cross(t.e[winner], tangent);
+            if (vec3_dot(m, m) < TINY)
                 m = n;
-            m = unit(m);
-            put(normal, m);
-            put(point, g - m * r);
+            m = vec3_unit(m);
+            vec3_store(normal, m);
+            vec3_store(point, g - m * r);
         }
     } else {
-        const V3 vertex = t.v[winner - 3];
-        put(point, vertex);
-        put(normal, dot(vertex - c, a) > 0.0f ? -a : a);
+        const Vec3 vertex = t.v[winner - 3];
+        vec3_store(point, vertex);
+        vec3_store(normal, vec3_dot(vertex - c, a) > 0.0f ? -a : a);
     }
     return best;
 }
@@ -305,77 +285,77 @@ float contact_torus_triangle_edges(float point[3], float normal[3], const float 
                                    const float axle[3], float R, float r,
                                    const ContactTriangle* triangle, const float face_normal[3])
 {
-    return torus_edges(point, normal, v3(centre), v3(axle), R, r, make_tri(triangle),
-                       v3(face_normal), -INFINITY);
+    return torus_edges(point, normal, vec3_load(centre), vec3_load(axle), R, r, make_tri(triangle),
+                       vec3_load(face_normal), -INFINITY);
 }
 
 namespace {
 
 // floor: the depth the caller already holds; results at or below it may be cut short
 // (their point and normal are then unspecified). -INFINITY computes everything.
-float torus_triangle(float point[3], float normal[3], V3 c, V3 a, float R, float r,
+float torus_triangle(float point[3], float normal[3], Vec3 c, Vec3 a, float R, float r,
                      const Tri& t, float floor)
 {
-    const V3 nhat = unit(t.n);
+    const Vec3 nhat = vec3_unit(t.n);
     // Every ring point lies at least (height of c above the plane) - R above the face, and
     // so does the tube's reach: a depth beyond floor is impossible from this high up.
     // floor itself is returned: r - (above - R) can round to just above it, and point and
     // normal are not written here.
-    const float above = dot(c - t.v[0], nhat);
+    const float above = vec3_dot(c - t.v[0], nhat);
     if (above - R >= r - floor)
         return floor;
     auto edge_case = [&]() { return r - torus_edges(point, normal, c, a, R, r, t, t.n, floor); };
-    V3 d = cross(cross(t.n, a), a);
-    const float dd = length(d);
+    Vec3 d = vec3_cross(vec3_cross(t.n, a), a);
+    const float dd = vec3_length(d);
     // A wheel lying flat on the face has no lowest ring point: only its rim can touch the
     // edges and vertices.
     if (!(dd > 0.0f))
         return edge_case();
-    if (dot(d, t.n) > 0.0f)
+    if (vec3_dot(d, t.n) > 0.0f)
         d = -d;
-    const V3 D = d * (R / dd);
-    const V3 low = c + D, high = c - D;
-    if (dot(low - t.v[0], t.n) > 0.0f) {
+    const Vec3 D = d * (R / dd);
+    const Vec3 low = c + D, high = c - D;
+    if (vec3_dot(low - t.v[0], t.n) > 0.0f) {
         if (!inside_edges(t, low, t.n))
             return edge_case();
-        const V3 foot = low - nhat * dot(low - t.v[0], nhat);
-        const float h = length(foot - low);
-        put(normal, nhat);
-        put(point, circle_closest(c, a, R, foot) - nhat * r);
+        const Vec3 foot = low - nhat * vec3_dot(low - t.v[0], nhat);
+        const float h = vec3_length(foot - low);
+        vec3_store(normal, nhat);
+        vec3_store(point, circle_closest(c, a, R, foot) - nhat * r);
         return r - h;
     }
-    if (dot(high - t.v[0], t.n) > 0.0f) {
-        const V3 q = line_plane(c, d, t.v[0], t.n);
+    if (vec3_dot(high - t.v[0], t.n) > 0.0f) {
+        const Vec3 q = line_plane(c, d, t.v[0], t.n);
         if (inside_edges(t, q, t.n)) {
-            put(normal, nhat);
-            put(point, circle_closest(c, a, R, low) - nhat * r);
-            return r - dot(low - t.v[0], nhat);
+            vec3_store(normal, nhat);
+            vec3_store(point, circle_closest(c, a, R, low) - nhat * r);
+            return r - vec3_dot(low - t.v[0], nhat);
         }
         bool side[3];
         for (int k = 0; k < 3; ++k)
-            side[k] = dot(a, t.v[k] - c) <= 0.0f;
+            side[k] = vec3_dot(a, t.v[k] - c) <= 0.0f;
         for (int k = 0; k < 3; ++k) {
-            if (!(dot(q - t.v[k], cross(t.e[k], t.n)) > 0.0f) || side[k] == side[(k + 1) % 3])
+            if (!(vec3_dot(q - t.v[k], vec3_cross(t.e[k], t.n)) > 0.0f) || side[k] == side[(k + 1) % 3])
                 continue;
-            const V3 x = line_plane(t.v[k], t.e[k], c, a);
-            if (!(dot(x - c, x - c) < R * R))
+            const Vec3 x = line_plane(t.v[k], t.e[k], c, a);
+            if (!(vec3_dot(x - c, x - c) < R * R))
                 continue;
             // The edge pierces the wheel's disc.
-            V3 tangent = cross(x - c, a);
-            if (dot(tangent, t.n) < 0.0f)
+            Vec3 tangent = vec3_cross(x - c, a);
+            if (vec3_dot(tangent, t.n) < 0.0f)
                 tangent = -tangent;
-            const V3 m = unit(cross(t.e[k], tangent));
-            put(normal, m);
-            put(point, circle_closest(c, a, R, x) - m * r);
+            const Vec3 m = vec3_unit(vec3_cross(t.e[k], tangent));
+            vec3_store(normal, m);
+            vec3_store(point, circle_closest(c, a, R, x) - m * r);
             return r - TINY;
         }
         return edge_case();
     }
     for (int k = 0; k < 3; ++k)
-        if (dot(c - t.v[k], cross(t.e[k], UP)) > 0.0f)
+        if (vec3_dot(c - t.v[k], vec3_cross(t.e[k], UP)) > 0.0f)
             return edge_case();
-    put(normal, UP);
-    put(point, low);
+    vec3_store(normal, UP);
+    vec3_store(point, low);
     return 2.0f * R;
 }
 
@@ -385,7 +365,7 @@ float contact_torus_triangle(float point[3], float normal[3], const float centre
                              const float axle[3], float R, float r,
                              const ContactTriangle* triangle)
 {
-    return torus_triangle(point, normal, v3(centre), v3(axle), R, r, make_tri(triangle), -INFINITY);
+    return torus_triangle(point, normal, vec3_load(centre), vec3_load(axle), R, r, make_tri(triangle), -INFINITY);
 }
 
 namespace {
@@ -482,7 +462,7 @@ int contact_torus_terrain_at(const Terrain* t, const float centre[3], const floa
         *depth = 0.0f;
         return 0;
     }
-    const V3 c = v3(centre), a = v3(axle);
+    const Vec3 c = vec3_load(centre), a = vec3_load(axle);
     return walk(
         t, centre, R + r,
         [&](float p[3], float n[3], const ContactTriangle* tri, float best) {

@@ -10,11 +10,6 @@ int time_trial_best_lap = 0;
 
 namespace {
 
-int* ticks_of(const RaceProgress* p)
-{
-    return static_cast<int*>(p->gate_ticks.data);
-}
-
 // Race gate index of the end of the last completed lap, for a counter >= first_lap_gates.
 int last_lap_end(int counter)
 {
@@ -67,7 +62,7 @@ int timing_get_gate_tick(const RaceProgress* p, int e)
 {
     if (e < 0 || e >= p->gate_ticks.count)
         return -1;
-    return ticks_of(p)[e];
+    return *talc_array_at<int>(&p->gate_ticks, e);
 }
 
 void timing_set_gate_tick(RaceProgress* p, int e, int tick)
@@ -80,7 +75,7 @@ void timing_set_gate_tick(RaceProgress* p, int e, int tick)
     while (p->gate_ticks.count <= e)
         if (!talc_array_append(&p->gate_ticks, &unknown))
             return;
-    ticks_of(p)[e] = tick;
+    *talc_array_at<int>(&p->gate_ticks, e) = tick;
 }
 
 int timing_get_lap_and_gate(const RaceProgress* p)

@@ -4,16 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/vec3.h"
 #include "sim/contact_terrain.h"
 #include "sim/sim_world.h"
 #include "sim/wheel_contact.h"
 
 namespace {
-
-float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 void set_surface(dContact* c, float mu, float kp, float kd)
 {
@@ -83,7 +79,7 @@ int contact_sphere_sphere(const ShapeSphere* a, dBodyID body_a, const ShapeSpher
     for (int i = 0; i < 3; ++i)
         d[i] = b->centre[i] - a->centre[i];
     const float s = a->radius + b->radius;
-    const float dd = dot3(d, d);
+    const float dd = vec3_dot(d, d);
     if (s * s <= dd)
         return 0;
     if (!body_a && !body_b)
@@ -128,7 +124,7 @@ int contact_sphere_sphere(const ShapeSphere* a, dBodyID body_a, const ShapeSpher
     }
     float vb[3];
     point_velocity(body_b, point, vb);
-    float f = (dot3(va, n) - dot3(vb, n)) * kd + depth * kp;
+    float f = (vec3_dot(va, n) - vec3_dot(vb, n)) * kd + depth * kp;
     f = std::fmax(-CONTACT_PENALTY_MAX, std::fmin(CONTACT_PENALTY_MAX, f));
     if (body_b && dBodyIsEnabled(body_b))
         dBodyAddForceAtPos(body_b, f * n[0], f * n[1], f * n[2], point[0], point[1], point[2]);
@@ -145,7 +141,7 @@ int contact_shape_shape(Shape* a, dBodyID body_a, const float position_a[3],
     for (int i = 0; i < 3; ++i)
         d[i] = position_b[i] - position_a[i];
     const float reach = a->bounding_radius + b->bounding_radius;
-    if (!(dot3(d, d) < reach * reach))
+    if (!(vec3_dot(d, d) < reach * reach))
         return 0;
     shape_transform(a, position_a, orientation_a);
     shape_transform(b, position_b, orientation_b);
@@ -167,15 +163,15 @@ int contact_wheel_shape(Shape* shape, dBodyID body, const float position[3],
     for (int i = 0; i < 3; ++i)
         d[i] = c[i] - position[i];
     const float reach = small_r + big_r + shape->bounding_radius;
-    if (dot3(d, d) >= reach * reach)
+    if (vec3_dot(d, d) >= reach * reach)
         return 0;
     dVector3 ap;
     dBodyGetRelPointPos(wheel->wheel_body, wheel->axle[0], wheel->axle[1], wheel->axle[2], ap);
     const float a[3] = { (float)ap[0] - c[0], (float)ap[1] - c[1], (float)ap[2] - c[2] };
-    const float aa = dot3(a, a);
+    const float aa = vec3_dot(a, a);
     shape_transform(shape, position, orientation);
     auto perpendicular = [&](const float in[3], float out[3]) {
-        const float k = aa > 0.0f ? dot3(in, a) / aa : 0.0f;
+        const float k = aa > 0.0f ? vec3_dot(in, a) / aa : 0.0f;
         for (int i = 0; i < 3; ++i)
             out[i] = in[i] - k * a[i];
     };
@@ -188,12 +184,12 @@ int contact_wheel_shape(Shape* shape, dBodyID body, const float position[3],
         float v[3];
         perpendicular(qc, v);
         // A sphere on the axle line: any direction across the axle will do.
-        for (int counter = 1; dot3(v, v) < big_r * 1e-6f && counter < 8; ++counter) {
+        for (int counter = 1; vec3_dot(v, v) < big_r * 1e-6f && counter < 8; ++counter) {
             const float probe[3] = { counter & 1 ? big_r : 0.0f, counter & 2 ? big_r : 0.0f,
                                      counter & 4 ? big_r : 0.0f };
             perpendicular(probe, v);
         }
-        const float length = std::sqrt(dot3(v, v));
+        const float length = std::sqrt(vec3_dot(v, v));
         if (!(length > 0.0f))
             continue;
         ShapeSphere proxy;
@@ -253,7 +249,7 @@ void sim_tether_bodies(dBodyID body_a, const float point_a[3], dBodyID body_b,
     dBodyGetRelPointPos(body_a, point_a[0], point_a[1], point_a[2], pa);
     dBodyGetRelPointPos(body_b, point_b[0], point_b[1], point_b[2], pb);
     const float d[3] = { (float)(pb[0] - pa[0]), (float)(pb[1] - pa[1]), (float)(pb[2] - pa[2]) };
-    const float dd = dot3(d, d);
+    const float dd = vec3_dot(d, d);
     if (dd <= max_distance * max_distance)
         return;
     dContact c;

@@ -10,9 +10,9 @@ GrowArray statue_grid[STATUE_GRID_CELLS + STATUE_GRID_SCRATCH] = {};
 
 namespace {
 
-int* ints(const GrowArray* a)
+const int* ints(const GrowArray* a)
 {
-    return static_cast<int*>(a->data);
+    return talc_array_items<int>(a);
 }
 
 // dst = a merged with b, both ascending, an index in both kept once.
@@ -47,10 +47,11 @@ void statue_grid_init()
 int statue_grid_cell(float c)
 {
     const float s = terrain->size;
-    const float f = std::floor(8.0f * (c / s - 0.125f) * 4.0f / 3.0f);
+    const float f = std::floor((float)STATUE_GRID_SIDE * (c / s - 0.125f) * 4.0f / 3.0f);
     if (!(f >= 0.0f))
         return 0;
-    return f > 7.0f ? 7 : (int)f;
+    const int last = STATUE_GRID_SIDE - 1;
+    return f > (float)last ? last : (int)f;
 }
 
 void statue_grid_insert(int statue)

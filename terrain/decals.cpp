@@ -35,8 +35,7 @@ CellBox grid_box(const Terrain* t, const Decal& d)
 
 const Decal& decal_at(const Terrain* t, int index)
 {
-    assert(t->decals.data && index >= 0 && index < t->decals.count);
-    return ((const Decal*)t->decals.data)[index];
+    return *talc_array_at<Decal>(&t->decals, index);
 }
 
 // Inserts value before the first larger entry; 0 when the list could not grow.
@@ -118,11 +117,10 @@ void decals_grid_remove(Terrain* t, int index)
     for (int r = box.r0; r <= box.r1; ++r)
         for (int c = box.c0; c <= box.c1; ++c) {
             GrowArray& cell = t->decal_grid[r * TERRAIN_DECAL_GRID + c];
-            int* v = (int*)cell.data;
+            const int* v = talc_array_items<int>(&cell);
             for (int i = 0; i < cell.count; ++i)
                 if (v[i] == index) {
-                    memmove(v + i, v + i + 1, (size_t)(cell.count - 1 - i) * sizeof(int));
-                    --cell.count;
+                    talc_array_remove(&cell, i);
                     break;
                 }
         }

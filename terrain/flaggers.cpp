@@ -25,12 +25,6 @@ int read_names(Stream* s, FlaggerName* names, int count)
     return count;
 }
 
-unsigned board(const char* name)
-{
-    name = track_object_name(name);
-    return name ? texture_load(name) : 0;
-}
-
 int clamp_gate(int g)
 {
     if (g < -1)
@@ -57,7 +51,7 @@ void flaggers_load(const char* path)
     }
     start_flagger.billboard = billboards_add(a[0], a[1], a[2], size, aspect, names[0]);
     for (int i = 0; i < START_FLAGGER_BOARDS; ++i)
-        start_flagger.boards[i] = board(names[i]);
+        start_flagger.boards[i] = texture_load_checked(names[i]);
     memcpy(start_flagger.a, a, sizeof a);
     memcpy(start_flagger.b, b, sizeof b);
     start_flagger.walk_time = walk;
@@ -69,7 +63,7 @@ void flaggers_load(const char* path)
     }
     lap_flagger.billboard = billboards_add(a[0], a[1], a[2], size, aspect, names[0]);
     for (int i = 0; i < LAP_FLAGGER_BOARDS; ++i)
-        lap_flagger.boards[i] = board(names[i]);
+        lap_flagger.boards[i] = texture_load_checked(names[i]);
 
     int gates[FLAGGER_GATES];
     while (stream_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &a[0], &a[1], &a[2], &size, &aspect,
@@ -81,7 +75,7 @@ void flaggers_load(const char* path)
         f.normal_texture = f.billboard >= 0 ? billboard_at(f.billboard)->texture : 0;
         if (read_names(s, names + 1, 1) != 1)
             break; // the board stands, but without a warning it is no flagger
-        f.warning_texture = board(names[1]);
+        f.warning_texture = texture_load_checked(names[1]);
         for (int i = 0; i < FLAGGER_GATES; ++i)
             f.gates[i] = clamp_gate(gates[i]);
         talc_array_append(&track_flaggers, &f);

@@ -2,21 +2,12 @@
 
 #include <cmath>
 
+#include "engine/vec3.h"
 #include "terrain/terrain.h"
-
-namespace {
-void normalize(float v[3])
-{
-    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0.0f)
-        for (int i = 0; i < 3; ++i)
-            v[i] /= len;
-}
-} // namespace
 
 void sim_orient_on_terrain(const Terrain* t, float m[3][3], float x, float z, float angle)
 {
-    if (angle >= 3.25f) {
+    if (angle >= STATUE_FACE_EYE_ANGLE) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 m[i][j] = i == j ? 1.0f : 0.0f;
@@ -35,14 +26,14 @@ void sim_orient_on_terrain(const Terrain* t, float m[3][3], float x, float z, fl
         u[0] = -(h1 - h0) * dz;
         u[1] = dx * dz;
         u[2] = -(h2 - h0) * dx;
-        normalize(u);
+        vec3_normalize(u);
     }
     float f[3] = { r[1] * u[2] - r[2] * u[1], r[2] * u[0] - r[0] * u[2], r[0] * u[1] - r[1] * u[0] };
-    normalize(f);
+    vec3_normalize(f);
     r[0] = u[1] * f[2] - u[2] * f[1];
     r[1] = u[2] * f[0] - u[0] * f[2];
     r[2] = u[0] * f[1] - u[1] * f[0];
-    normalize(u);
+    vec3_normalize(u);
     for (int i = 0; i < 3; ++i) {
         m[i][0] = r[i];
         m[i][1] = u[i];

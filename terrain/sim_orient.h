@@ -4,7 +4,9 @@
 
 struct Terrain;
 
+constexpr float STATUE_FACE_EYE_ANGLE = 3.25f; // from this angle on a statue faces the eye
+
 // m[row][column] holds the right, up and forward axes as columns: m times a model-space
-// offset gives the world-space offset. angle >= 3.25 faces the eye (identity);
+// offset gives the world-space offset. angle >= STATUE_FACE_EYE_ANGLE faces the eye (identity);
 // angle <= -2 pi stands upright whatever the slope.
 void sim_orient_on_terrain(const Terrain* t, float m[3][3], float x, float z, float angle);

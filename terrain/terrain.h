@@ -124,8 +124,8 @@ extern Terrain* terrain;
 // folder is the track folder as a data name, "@" and the folder name. 1 on success; on
 // failure the record is left empty and a message has been posted. Main thread, GL current.
 int  terrain_load(Terrain* t, const char* folder);
-// Writes the ground files of current_track (into the user's folder); each file goes to a
-// temporary name first and replaces the old one only when every file was written whole.
+// Writes the ground files of current_track (into the user's folder) as one save set: each
+// file goes to a temporary name first, and they replace the old ones all or none.
 int  terrain_save(Terrain* t);
 // Releases everything and returns the record to its empty state; safe to call twice.
 void terrain_free(Terrain* t);

@@ -13,8 +13,10 @@
 #include "engine/png_io.h"
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
+#include "engine/save_file.h"
 #include "engine/stream.h"
 #include "engine/string_util.h"
+#include "engine/texture.h"
 #include "engine/vfs.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_internal.h"
@@ -204,7 +206,7 @@ void read_decals(Terrain* t, Stream* s)
     float x, z, angle, width, aspect;
     char name[1024];
     while (stream_scanf(s, "[ %f %f ] %f %f %f %1023s ", &x, &z, &angle, &width, &aspect, name) == 6) {
-        const unsigned texture = terrain_texture_load(name);
+        const unsigned texture = texture_load_checked(name);
         if (!texture) {
             // Kept as text so that the editor's next save does not drop it.
             if (!t->lost_decals.data && !talc_array_init(&t->lost_decals, sizeof(DecalText)))
@@ -314,12 +316,12 @@ int terrain_load(Terrain* t, const char* folder)
         return fail(t);
     if (debug_level)
         talc_log_printf("%lu bytes texture memory used before ground tiles loaded\n",
-                        terrain_texture_memory_bytes());
+                        texture_memory_bytes);
     if (!read_tiles(t, folder))
         return fail(t);
     if (debug_level)
         talc_log_printf("%lu bytes texture memory used after ground tiles loaded\n",
-                        terrain_texture_memory_bytes());
+                        texture_memory_bytes);
     if (!read_tile_map(t, folder))
         return fail(t);
     t->scratch = (uint8_t*)mem_alloc_or_die(TERRAIN_SCRATCH_BYTES);
@@ -335,52 +337,38 @@ int terrain_load(Terrain* t, const char* folder)
 
 namespace {
 
-// One file of a save: written under a temporary name beside the target, renamed over it
-// only when every file of the save was written whole.
-struct SaveFile {
-    std::string target, temp;
-};
-
-struct SaveSet {
-    std::vector<SaveFile> files;
+// Every ground file of a save goes into one set: none replaces its old file unless all
+// were written whole.
+struct GroundSave {
+    SaveSet set;
     std::string folder; // plain path of the track folder in the user's data folder
-
-    std::string add(const char* name)
-    {
-        SaveFile f{ folder + name, folder + name + ".saving" };
-        files.push_back(f);
-        return f.temp;
-    }
-    void discard()
-    {
-        for (const SaveFile& f : files)
-            remove(f.temp.c_str());
-    }
 };
 
-Stream* open_for_save(SaveSet* set, const char* name)
+SaveFile* open_for_save(GroundSave* save, const char* name)
 {
-    const std::string temp = set->add(name);
-    Stream* s = stream_open(temp.c_str(), "wb");
-    if (!s)
+    SaveFile* f = save_set_open(&save->set, (save->folder + name).c_str());
+    if (!f)
         msg_postf("Can't open '%s'", name);
-    return s;
+    return f;
 }
 
-// Closes the stream and reports whether every byte reached the file.
-int finish(Stream* s, int ok, const char* name)
+// Closes the file and reports whether every byte reached it.
+int finish(SaveFile* f, int ok, const char* name)
 {
-    ok = stream_close(s) && ok;
-    if (!ok)
+    save_file_check(f, ok);
+    if (!save_file_close(f)) {
         msg_postf("Error writing '%s'", name);
-    return ok;
+        return 0;
+    }
+    return 1;
 }
 
-int save_ppm(SaveSet* set, const Terrain* t, const char* name, int doubled)
+int save_ppm(GroundSave* save, const Terrain* t, const char* name, int doubled)
 {
-    Stream* s = open_for_save(set, name);
-    if (!s)
+    SaveFile* f = open_for_save(save, name);
+    if (!f)
         return 0;
+    Stream* s = f->stream;
     const int n = t->samples;
     int ok = stream_printf(s, "P6\n%d %d\n255\n", n, n) > 0;
     std::vector<uint8_t> row((size_t)n * 3);
@@ -390,10 +378,10 @@ int save_ppm(SaveSet* set, const Terrain* t, const char* name, int doubled)
             row[i] = doubled ? (uint8_t)(src[i] >= 128 ? 255 : src[i] * 2) : src[i];
         ok = stream_write(s, row.data(), 3 * n) == 3 * n;
     }
-    return finish(s, ok, name);
+    return finish(f, ok, name);
 }
 
-int save_all(SaveSet* set, Terrain* t)
+int save_all(GroundSave* save, Terrain* t)
 {
     const int n = t->samples;
     const size_t points = (size_t)n * (size_t)n;
@@ -405,11 +393,11 @@ int save_all(SaveSet* set, Terrain* t)
     t->min_height = lo;
     t->max_height = hi;
 
-    Stream* s = open_for_save(set, "terrain.hf");
-    if (!s)
+    SaveFile* f = open_for_save(save, "terrain.hf");
+    if (!f)
         return 0;
-    int ok = stream_printf(s, "%d %f %f %f\n", t->level, t->spacing, lo, hi) > 0;
-    if (!finish(s, ok, "terrain.hf"))
+    int ok = stream_printf(f->stream, "%d %f %f %f\n", t->level, t->spacing, lo, hi) > 0;
+    if (!finish(f, ok, "terrain.hf"))
         return 0;
 
     std::vector<uint16_t> samples(points, 0);
@@ -418,38 +406,40 @@ int save_all(SaveSet* set, Terrain* t)
             const float v = (t->heights[i] - lo) / (hi - lo) * 65535.0f + 0.5f;
             samples[i] = (uint16_t)(v >= 65535.0f ? 65535 : (v >= 0.0f ? (int)v : 0));
         }
-    if (!png_io_write_gray16(set->add("terrain.png").c_str(), samples.data(), n, n)) {
+    f = save_set_prepare(&save->set, (save->folder + "terrain.png").c_str());
+    if (!save_file_check(f, png_io_write_gray16(f->temp.c_str(), samples.data(), n, n))) {
         msg_post("Error writing 'terrain.png'");
         return 0;
     }
-    if (!save_ppm(set, t, "shading.ppm", 1) || !save_ppm(set, t, "shadingx2.ppm", 0))
+    if (!save_ppm(save, t, "shading.ppm", 1) || !save_ppm(save, t, "shadingx2.ppm", 0))
         return 0;
 
-    s = open_for_save(set, "tilemap");
-    if (!s)
+    f = open_for_save(save, "tilemap");
+    if (!f)
         return 0;
     const int tiles = (1 << t->level) * (1 << t->level);
-    if (!finish(s, stream_write(s, t->tile_map, tiles) == tiles, "tilemap"))
+    if (!finish(f, stream_write(f->stream, t->tile_map, tiles) == tiles, "tilemap"))
         return 0;
 
     if (t->decals.data || t->lost_decals.data) {
-        s = open_for_save(set, "decals");
-        if (!s)
+        f = open_for_save(save, "decals");
+        if (!f)
             return 0;
+        Stream* s = f->stream;
         ok = 1;
         for (int i = 0; i < t->decals.count && ok; ++i) {
-            const Decal& d = ((const Decal*)t->decals.data)[i];
-            const char* name = terrain_texture_name(d.texture);
+            const Decal& d = *talc_array_at<Decal>(&t->decals, i);
+            const char* name = texture_name(d.texture);
             if (name)
                 ok = stream_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.width,
                                    d.aspect, name) > 0;
         }
         for (int i = 0; i < t->lost_decals.count && ok; ++i) {
-            const DecalText& d = ((const DecalText*)t->lost_decals.data)[i];
+            const DecalText& d = *talc_array_at<DecalText>(&t->lost_decals, i);
             ok = stream_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.width,
                                d.aspect, d.texture_name) > 0;
         }
-        if (!finish(s, ok, "decals"))
+        if (!finish(f, ok, "decals"))
             return 0;
     }
     return 1;
@@ -464,17 +454,15 @@ int terrain_save(Terrain* t)
         msg_post("Can't save the track: no track loaded");
         return 0;
     }
-    SaveSet set;
-    set.folder = std::string(user) + current_track + "/";
-    if (!save_all(&set, t)) {
-        set.discard();
+    GroundSave save;
+    save.folder = std::string(user) + current_track + "/";
+    if (!save_all(&save, t)) {
+        save_set_discard(&save.set);
         return 0;
     }
-    for (const SaveFile& f : set.files)
-        if (rename(f.temp.c_str(), f.target.c_str()) != 0) {
-            msg_postf("Error writing '%s'", f.target.c_str());
-            set.discard();
-            return 0;
-        }
+    if (!save_set_commit(&save.set)) {
+        msg_postf("Error writing '%s'", save.set.failed->target.c_str());
+        return 0;
+    }
     return 1;
 }

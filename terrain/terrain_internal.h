@@ -40,13 +40,6 @@ void terrain_free_render_caches(Terrain* t);
 // it must be rebuilt.
 void terrain_shading_changed(Terrain* t, int x0, int z0, int x1, int z1);
 
-// ---- tile textures ------------------------------------------------------------------------
-// The texture manager behind the ground's tiles, roost sprites and decals: a cached
-// texture of a data name (0 when it cannot be made) and the name a texture was loaded as.
-unsigned    terrain_texture_load(const char* name);
-const char* terrain_texture_name(unsigned texture);
-unsigned long terrain_texture_memory_bytes();
-
 // ---- lifecycle ----------------------------------------------------------------------------
 // The empty state: every pointer null, no tiles, no camera cell, compose size 128.
 void terrain_reset(Terrain* t);

@@ -1,6 +1,7 @@
 // Height and normal queries on the grid's triangles, the ground's light, and digging.
 #include <cmath>
 
+#include "engine/vec3.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_internal.h"
@@ -57,16 +58,6 @@ inline int clamp_index(int i, int last)
 {
     i = i > last ? last : i;
     return i & ~(i >> 31); // negative to 0 without a branch
-}
-
-void normalize(float v[3])
-{
-    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0.0f) {
-        v[0] /= len;
-        v[1] /= len;
-        v[2] /= len;
-    }
 }
 
 // The stored shading minus the computed light of a point, per channel.
@@ -195,12 +186,12 @@ void terrain_shading_sample(const Terrain* t, int ix, int iz, uint8_t rgb[3])
         const float* b = d[k];
         float nk[3] = { a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
                         a[0] * b[1] - a[1] * b[0] };
-        normalize(nk);
+        vec3_normalize(nk);
         n[0] += nk[0];
         n[1] += nk[1];
         n[2] += nk[2];
     }
-    normalize(n);
+    vec3_normalize(n);
     const float* sun = scene_lighting.sun_vector;
     float lit = sun[0] * n[0] + sun[1] * n[1] + sun[2] * n[2];
     lit = lit < 0.0f ? 0.0f : (lit > 1.0f ? 1.0f : lit);

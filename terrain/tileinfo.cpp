@@ -11,6 +11,7 @@
 #include "engine/msg.h"
 #include "engine/stream.h"
 #include "engine/string_util.h"
+#include "engine/texture.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_internal.h"
 
@@ -136,7 +137,7 @@ void apply_roost_tokens(RoostType* r, const char* arg)
         }
         const char* tk = token.c_str();
         if (strncmp(tk, "texture=", 8) == 0) {
-            r->texture = terrain_texture_load(tk + 8);
+            r->texture = texture_load_checked(tk + 8);
             continue;
         }
         if (strncmp(tk, "splash=", 7) == 0) {
@@ -231,7 +232,7 @@ int tileinfo_parse(Terrain* t, Stream* s)
             ++arg;
         strip_line_end(arg);
         if (keyword == "texture") {
-            d.m.texture = terrain_texture_load(arg);
+            d.m.texture = texture_load_checked(arg);
             d.name = string_intern(arg);
         } else if (keyword == "friction") {
             float c, speed;
@@ -260,7 +261,7 @@ int tileinfo_parse(Terrain* t, Stream* s)
             } else {
                 RoostType* r = &d.m.roost[d.roost_kinds++];
                 *r = default_roost(ROOST_TYPE_NORMAL);
-                r->texture = terrain_texture_load("@roost.png");
+                r->texture = texture_load_checked("@roost.png");
                 apply_roost_tokens(r, arg);
             }
         } else if (keyword == "addtile") {
@@ -311,8 +312,8 @@ int tileinfo_parse_texturelist(Terrain* t, Stream* s)
         m.friction[0] = { f, 1.0f };
         m.roll_resist[0] = { a, b, 1.0f };
         m.roost[0] = default_roost(ROOST_TYPE_NORMAL);
-        m.roost[0].texture = terrain_texture_load("@roost.png");
-        m.texture = terrain_texture_load(texture.c_str());
+        m.roost[0].texture = texture_load_checked("@roost.png");
+        m.texture = texture_load_checked(texture.c_str());
         store_tile(t, m, string_intern(texture.c_str()));
     }
     return 1;

@@ -6,6 +6,7 @@
 
 #include "engine/mem.h"
 #include "engine/runtime.h"
+#include "engine/save_file.h"
 #include "engine/stream.h"
 #include "engine/talc_base.h"
 #include "terrain/track_objects.h"
@@ -161,7 +162,7 @@ void gates_load(const char* path, Ripemd160State* digest)
 
 int gates_save()
 {
-    TrackSave save;
+    SaveFile save;
     if (!track_save_open(&save, "timing_gates"))
         return 0;
     Stream* s = save.stream;

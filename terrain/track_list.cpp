@@ -18,22 +18,6 @@ int track_count = 0;
 
 namespace {
 
-bool ends_with(const char* text, const char* suffix)
-{
-    const size_t a = strlen(text), b = strlen(suffix);
-    return a >= b && strcmp(text + a - b, suffix) == 0;
-}
-
-// Byte by byte after lower-casing; < 0 when a sorts before b.
-int compare_lower(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        const int ca = (unsigned char)(*a >= 'A' && *a <= 'Z' ? *a + 32 : *a);
-        const int cb = (unsigned char)(*b >= 'A' && *b <= 'Z' ? *b + 32 : *b);
-        if (ca != cb || !ca)
-            return ca - cb;
-    }
-}
 
 } // namespace
 
@@ -61,13 +45,13 @@ int track_list_discover()
         mem_fatal();
     int kept = 0;
     for (int i = 0; files[i]; ++i)
-        kept += ends_with(files[i], "/terrain.hf") || ends_with(files[i], "/terrain.hf.gz");
+        kept += string_ends_with(files[i], "/terrain.hf") || string_ends_with(files[i], "/terrain.hf.gz");
     if (kept == 0)
         return 0;
     track_folders = static_cast<const char**>(mem_alloc_or_die(sizeof(char*) * (size_t)kept));
     track_names = static_cast<const char**>(mem_alloc_or_die(sizeof(char*) * (size_t)kept));
     for (int i = 0; files[i]; ++i) {
-        if (!ends_with(files[i], "/terrain.hf") && !ends_with(files[i], "/terrain.hf.gz"))
+        if (!string_ends_with(files[i], "/terrain.hf") && !string_ends_with(files[i], "/terrain.hf.gz"))
             continue;
         const std::string folder(files[i], strrchr(files[i], '/'));
         if (!data_name_is_safe(folder.c_str())) {
@@ -81,7 +65,7 @@ int track_list_discover()
     // Each later name that sorts before the one at i is swapped in; ties stay put.
     for (int i = 0; i + 1 < track_count; ++i)
         for (int j = i + 1; j < track_count; ++j)
-            if (compare_lower(track_names[j], track_names[i]) < 0) {
+            if (string_compare_nocase(track_names[j], track_names[i]) < 0) {
                 std::swap(track_names[i], track_names[j]);
                 std::swap(track_folders[i], track_folders[j]);
             }

@@ -9,10 +9,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/data_name.h"
 #include "engine/gl.h"
 #include "engine/model.h"
 #include "engine/msg.h"
 #include "engine/ripemd160.h"
+#include "engine/save_file.h"
 #include "engine/shape.h"
 #include "engine/stream.h"
 #include "engine/string_util.h"
@@ -35,18 +37,6 @@ float fog_color[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
 GrowArray lens_flares = {};
 
 namespace {
-
-unsigned load_texture(const char* name)
-{
-    name = track_object_name(name);
-    return name ? texture_load(name) : 0;
-}
-
-bool ends_with(const char* text, const char* suffix)
-{
-    const size_t a = strlen(text), b = strlen(suffix);
-    return a >= b && strcmp(text + a - b, suffix) == 0;
-}
 
 bool is_hex(char c)
 {
@@ -105,8 +95,8 @@ unsigned companion_search(const char* texture, const char* model, const char* ki
     const char* plain_names[3] = { plain[0].c_str(), plain[1].c_str(), plain[2].c_str() };
     unsigned tid = 0;
     if (texture) {
-        const bool r = ends_with(texture, "-repeat.png") || ends_with(texture, "-repeat.ppm") ||
-                       ends_with(texture, "-repeat.seq");
+        const bool r = string_ends_with(texture, "-repeat.png") || string_ends_with(texture, "-repeat.ppm") ||
+                       string_ends_with(texture, "-repeat.seq");
         tid = r ? first_variant(texture, '-', repeat_names, 3) : first_variant(texture, '.', plain_names, 3);
     }
     if (!tid && model)
@@ -184,7 +174,7 @@ int billboards_add(float x, float y_offset, float z, float size, float aspect, c
         }
     }
     if (name) {
-        b.texture = load_texture(name);
+        b.texture = texture_load_checked(name);
         b.texture_name = string_intern(name);
     }
     b.y = terrain_height_at(terrain, x, z) + y_offset;
@@ -231,9 +221,9 @@ int statues_add(float x, float y_offset, float z, float angle, const char* model
     s.model_name = model ? string_intern(model) : nullptr;
     s.texture_name = texture ? string_intern(texture) : nullptr;
     s.shape_name = shape ? string_intern(shape) : nullptr;
-    const char* safe_texture = texture ? track_object_name(texture) : nullptr;
-    const char* safe_model = model ? track_object_name(model) : nullptr;
-    const char* safe_shape = shape ? track_object_name(shape) : nullptr;
+    const char* safe_texture = texture ? data_name_checked(texture) : nullptr;
+    const char* safe_model = model ? data_name_checked(model) : nullptr;
+    const char* safe_shape = shape ? data_name_checked(shape) : nullptr;
     s.texture = safe_texture ? texture_load(safe_texture) : 0;
     if (!(gl_shaders_enabled && gl_texture_units < 2))
         s.normal_map = companion_texture(safe_texture, safe_model, "_norm");
@@ -280,7 +270,7 @@ void statues_place_on_terrain(int statue)
 
 int billboards_save()
 {
-    TrackSave save;
+    SaveFile save;
     if (!track_save_open(&save, "billboards"))
         return 0;
     int ok = 1;
@@ -302,7 +292,7 @@ int billboards_save()
 
 int statues_save()
 {
-    TrackSave save;
+    SaveFile save;
     if (!track_save_open(&save, "statues"))
         return 0;
     int ok = 1;
@@ -363,9 +353,9 @@ void lighting_load(const char* path)
         else if (strcmp(key, "global_ambient") == 0)
             read_vector(arg, scene_lighting.global_ambient);
         else if (sky >= 0)
-            sky_textures[sky] = load_texture(arg);
+            sky_textures[sky] = texture_load_checked(arg);
         else if (strcmp(key, "sky_env") == 0)
-            sky_env_texture = load_texture(arg);
+            sky_env_texture = texture_load_checked(arg);
         else if (strcmp(key, "flare_element") == 0) {
             float a = 0, b = 0, r = 0, g = 0, bl = 0, size = 0;
             char name[TRACK_OBJECT_NAME_MAX + 1];
@@ -381,7 +371,7 @@ void lighting_load(const char* path)
                 flare.colors[e][1] = g;
                 flare.colors[e][2] = bl;
                 flare.sizes[e] = size;
-                flare.textures[e] = load_texture(name);
+                flare.textures[e] = texture_load_checked(name);
             }
         } else if (strcmp(key, "flare_point") == 0 || strcmp(key, "flare_vector") == 0) {
             read_vector(arg, flare.position);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/talc_base.h"
+#include "terrain/sim_orient.h"
 
 struct Model;
 struct Ripemd160State;
@@ -19,8 +20,6 @@ enum {
     LENS_FLARE_VECTOR = 1,
     TRACK_OBJECT_NAME_MAX = 1023,
 };
-
-constexpr float STATUE_FACE_EYE_ANGLE = 3.25f; // from this angle on a statue faces the eye
 
 struct Billboard {
     float x, y, z;     // base point, ft; y = ground height + y_offset when added
@@ -74,8 +73,8 @@ extern float fog_density;         // 0: no fog
 extern float fog_color[4];        // kept from track to track until a fog line changes it
 extern GrowArray lens_flares;     // of LensFlare
 
-inline Billboard* billboard_at(int i) { return static_cast<Billboard*>(billboards.data) + i; }
-inline Statue* statue_at(int i) { return static_cast<Statue*>(statues.data) + i; }
+inline Billboard* billboard_at(int i) { return talc_array_at<Billboard>(&billboards, i); }
+inline Statue* statue_at(int i) { return talc_array_at<Statue>(&statues, i); }
 
 // ---- create and load ------------------------------------------------------------------------
 // Empty lists (room for 16 each), freeing any left by a failed load. Main thread; textures

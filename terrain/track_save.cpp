@@ -5,32 +5,27 @@
 #include "engine/msg.h"
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
+#include "engine/save_file.h"
 #include "engine/stream.h"
 #include "engine/talc_base.h"
 #include "engine/vfs.h"
 #include "terrain/track_objects_internal.h"
 
-int track_save_open(TrackSave* save, const char* file)
+int track_save_open(SaveFile* save, const char* file)
 {
-    save->stream = nullptr;
     const char* user = vfs_data_folder(0);
-    if (user && current_track && data_name_is_safe(current_track)) {
-        save->target = std::string(user) + current_track + "/" + file;
-        save->temp = save->target + ".saving";
-        save->stream = stream_open(save->temp.c_str(), "wb");
-    }
-    if (!save->stream)
+    const bool opened = user && current_track && data_name_is_safe(current_track) &&
+                        save_file_open(save, (std::string(user) + current_track + "/" + file).c_str());
+    if (!opened)
         msg_postf("Can't open '%s'\n", file);
-    return save->stream != nullptr;
+    return opened;
 }
 
-int track_save_finish(TrackSave* save, int ok, const char* file)
+int track_save_finish(SaveFile* save, int ok, const char* file)
 {
-    ok = stream_close(save->stream) && ok;
-    save->stream = nullptr;
-    if (ok && rename(save->temp.c_str(), save->target.c_str()) == 0)
+    save_file_check(save, ok);
+    if (save_file_commit(save))
         return 1;
-    remove(save->temp.c_str());
     msg_postf("Error writing '%s'\n", file);
     return 0;
 }
@@ -48,12 +43,4 @@ void track_hash_file(Ripemd160State* digest, const char* path)
     while ((n = stream_read(s, chunk.get(), (int)piece)) > 0)
         ripemd160_update(digest, chunk.get(), (size_t)n);
     stream_close(s);
-}
-
-const char* track_object_name(const char* name)
-{
-    if (data_name_is_safe(name))
-        return name;
-    talc_log_printf("Refusing the name '%.900s'\n", name ? name : "");
-    return nullptr;
 }

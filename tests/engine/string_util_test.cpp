@@ -79,3 +79,24 @@ TEST(StringReadInt, ReadsWhatPercentDReadsWithinIntRange)
         EXPECT_EQ(v, c.value) << c.text;
     }
 }
+
+TEST(StringCompare, EndsWithAndCaseBlindOrder)
+{
+    struct Case { const char* a; const char* b; int ends; int order; } cases[] = {
+        { "track/terrain.hf", "terrain.hf", 1, 1 },
+        { "terrain.hf", "track/terrain.hf", 0, -1 },
+        { "Bike.PNG", "bike.png", 0, 0 },
+        { "abc", "", 1, 1 },
+        { "", "", 1, 0 },
+        { "Alpha", "beta", 0, -1 },
+        { "Zed", "zed", 0, 0 },
+        { "a_b", "A[B", 0, 1 }, // '_' (95) sorts after '[' (91): only letters fold
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(string_ends_with(c.a, c.b), c.ends);
+        const int order = string_compare_nocase(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order);
+        EXPECT_EQ(string_compare_nocase(c.b, c.a) == 0, c.order == 0);
+    }
+}

@@ -29,6 +29,36 @@ TEST(GrowArray, SeventeenthElementDoublesCapacity)
     talc_array_free(&a);
 }
 
+TEST(GrowArray, TypedAccessAndRemoveKeepOrder)
+{
+    GrowArray a;
+    ASSERT_TRUE(talc_array_init(&a, sizeof(int)));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(talc_array_append(&a, &i));
+    talc_array_remove(&a, 0);  // first
+    talc_array_remove(&a, 18); // last
+    talc_array_remove(&a, 5);  // middle: was 6
+    ASSERT_EQ(a.count, 17);
+    const int want[] = { 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18 };
+    for (int i = 0; i < a.count; ++i)
+        EXPECT_EQ(*talc_array_at<int>(&a, i), want[i]) << i;
+    *talc_array_at<int>(&a, 3) = 40;
+    EXPECT_EQ(talc_array_items<int>(&a)[3], 40);
+    talc_array_free(&a);
+}
+
+TEST(GrowArrayDeathTest, TypedAccessChecksIndexAndSize)
+{
+    GrowArray a;
+    ASSERT_TRUE(talc_array_init(&a, sizeof(int)));
+    ASSERT_TRUE(talc_array_append(&a, nullptr));
+    EXPECT_DEATH(talc_array_at<int>(&a, 1), "");
+    EXPECT_DEATH(talc_array_at<int>(&a, -1), "");
+    EXPECT_DEATH(talc_array_at<double>(&a, 0), "");
+    EXPECT_DEATH(talc_array_remove(&a, 1), "");
+    talc_array_free(&a);
+}
+
 // ---- log ---------------------------------------------------------------------------
 
 

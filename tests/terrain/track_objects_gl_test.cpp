@@ -418,7 +418,7 @@ TEST_F(ObjectsTest, NamesFromTrackFilesStayInsideTheDataFolders)
     test_game_file("inside.ppm", test_ppm_4x4(4, 5, 6));
     for (const std::string& name : { outside, "!" + outside, "@.." + outside, "!@.." + outside }) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(terrain_texture_load(name.c_str()), 0u); // tile, texture-list and decal names
+        EXPECT_EQ(texture_load_checked(name.c_str()), 0u); // tile, texture-list and decal names
         const int b = billboards_add(10, 0, 10, 1, 1, name.c_str());
         EXPECT_EQ(billboard_at(b)->texture, 0u);
         const int s = statues_add(10, 0, 10, 0, name.c_str(), name.c_str(), name.c_str());
@@ -426,8 +426,8 @@ TEST_F(ObjectsTest, NamesFromTrackFilesStayInsideTheDataFolders)
         EXPECT_EQ(statue_at(s)->model, nullptr);
         EXPECT_EQ(statue_at(s)->shape, nullptr);
     }
-    EXPECT_NE(terrain_texture_load("@inside.ppm"), 0u);
-    EXPECT_NE(terrain_texture_load("!@inside.ppm"), 0u);
+    EXPECT_NE(texture_load_checked("@inside.ppm"), 0u);
+    EXPECT_NE(texture_load_checked("!@inside.ppm"), 0u);
 }
 
 TEST_F(ObjectsTest, SavesWithoutATrackFailAndKeepTheOldFile)
