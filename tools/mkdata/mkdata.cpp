@@ -26,6 +26,7 @@ int main(int argc, char** argv)
         { "millbrook objects", mkdata_track_objects },
         { "fonts", mkdata_fonts },
         { "images", mkdata_images },
+        { "sounds", mkdata_sounds },
     };
     for (const Piece& p : pieces)
         if (!p.write(out)) {

@@ -9,3 +9,4 @@ int mkdata_images(const std::string& out); // images.saf (overlays, sky, ground 
 int mkdata_track(const std::string& out); // millbrook.saf and millbrook_practice/, the default track's ground
 int mkdata_track_objects(const std::string& out); // millbrook's objects into millbrook.saf; shapes.saf
 int mkdata_models(const std::string& out); // models.saf and a few plain .hv files
+int mkdata_sounds(const std::string& out); // the .pipeinfo files, plain and in sounds.saf

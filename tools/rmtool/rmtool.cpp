@@ -13,6 +13,7 @@ const RmtoolCommand commands[] = {
     { "check", "check", rmtool_check },
     { "window", "window W H SECONDS", rmtool_window },
     { "tone", "tone HZ SECONDS [OUT]", rmtool_tone },
+    { "engine-sound", "engine-sound BIKE RPM SECONDS OUT.wav [THROTTLE TORQUE DISTANCE]", rmtool_engine_sound },
     { "image", "image FILE", rmtool_image },
     { "gray16", "gray16 FILE", rmtool_gray16 },
     { "track", "track NAME", rmtool_track },

@@ -18,6 +18,13 @@ int rmtool_check(int argc, char** argv); // check: the start-up data check
 // rmtool_audio.cpp
 int rmtool_tone(int argc, char** argv); // tone HZ SECONDS [OUT]: a square tone, recorded or played
 
+// rmtool_engine_sound.cpp
+// engine-sound BIKE RPM SECONDS OUT.wav [THROTTLE TORQUE DISTANCE]: slot 0's engine sound for
+// the bike model with its inputs held, the listener DISTANCE ft away facing it, recorded in
+// frames of 1/64 s (one update, two read-back blocks) into an 8-bit stereo WAV at 88,320 Hz.
+// Prints "pipeinfo:", "delays:", "amplitudes:", "pulses:", "rate:", "volume:" and "pan:".
+int rmtool_engine_sound(int argc, char** argv);
+
 // rmtool_window.cpp
 // window W H SECONDS: a window cleared every frame; prints each input event as
 // "event 0xCODE down|up NAME".
