@@ -1,5 +1,7 @@
-// bench_audio: how fast the software mixer turns engine-like voices into output.
-// Prints seconds of 22,050 Hz stereo output mixed per second of processor time.
+// bench_audio: how fast the software mixer turns engine-like voices into output, and how
+// fast the engine sounds of a full gate are synthesised, streamed and read back.
+#include "frontend/engine_sound.h"
+#include "platform/talc_audio.h"
 #include "platform/talc_mixer.h"
 
 #include <cstdio>
@@ -63,11 +65,57 @@ double realtime_factor(int voice_limit)
     return mixed / (t - t0);
 }
 
+// 40 engines at 8000 rpm around a listener, in frames of 1/60 s: each engine's update
+// (synthesis, the write into its voice, rate, volume, pan), then the frame's read-back
+// block at the recording rate. Sets the seconds of sound per processor second and the
+// processor time of one frame.
+void engine_sounds_40(double* realtime, double* frame_us)
+{
+    const int fps = 60, rate = 88320;
+    TalcAudio audio = talc_audio_open_readback(nullptr, rate, rate / fps);
+    for (int i = 0; i < ENGINE_SOUND_SLOTS; ++i)
+        engine_sound_setup(&engine_sounds[i], audio, i % 5 == 0 ? ENGINE_TWO_STROKE : 0, nullptr);
+    const float eye[12] = { 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+    const float still[3] = { 0, 0, 0 };
+    EngineSoundInput in[ENGINE_SOUND_SLOTS] = {};
+    for (int i = 0; i < ENGINE_SOUND_SLOTS; ++i) {
+        in[i].rpm = 8000;
+        in[i].throttle = 1;
+        in[i].torque = float(i % 8) - 2; // some misfiring
+        in[i].position[0] = float(i % 8) * 6 - 21;
+        in[i].position[2] = -float(i / 8) * 10 - 3;
+        in[i].velocity[2] = float(i % 3) * 40 - 40;
+    }
+    unsigned sink = 0;
+    long frames = 0;
+    double t0 = cpu_seconds(), t = t0;
+    while (t - t0 < 1.0) {
+        for (int k = 0; k < 30; ++k) {
+            for (int i = 0; i < ENGINE_SOUND_SLOTS; ++i)
+                engine_sound_step(&engine_sounds[i], &in[i], eye, still, 1.0f, nullptr);
+            sink += talc_audio_read_back(audio)[k];
+        }
+        frames += 30;
+        t = cpu_seconds();
+    }
+    for (EngineSound& es : engine_sounds)
+        engine_sound_release(&es);
+    talc_audio_close(audio);
+    if (sink == 1u)
+        fprintf(stderr, " ");
+    *realtime = double(frames) / fps / (t - t0);
+    *frame_us = (t - t0) / double(frames) * 1e6;
+}
+
 } // namespace
 
 int main()
 {
     printf("mix_40_voices_realtime: %.0f x\n", realtime_factor(16));
     printf("mix_40_voices_all_sides_realtime: %.0f x\n", realtime_factor(80));
+    double realtime = 0, frame_us = 0;
+    engine_sounds_40(&realtime, &frame_us);
+    printf("engine_sound_40_realtime: %.1f x\n", realtime);
+    printf("engine_sound_frame_40: %.0f us\n", frame_us);
     return 0;
 }
