@@ -40,25 +40,26 @@ void build_tables()
         tables.four_stroke[i] = float((std::fabs(std::sin(3 * pi * x + 0.5246)) - 0.5) * 0.5 + burst);
         tables.two_stroke[i] = float(x < 0.25 ? std::sin(8 * pi * x) * (1 - 4 * x) : 0.0);
     }
-    PipeSet& four = tables.pipes[0];
-    four = PipeSet{};
-    four.waveform = tables.four_stroke;
-    four.pitch = 0.5f;
-    four.load_low = -2.5f;
-    four.load_high = 2.5f;
-    four.gain_closed = 0.5f;
-    four.gain_open = 1.0f;
-    const PipeParams& p = PIPE_PARAMS_DEFAULT;
-    pipe_set_harmonics(&four, p.length1, p.length2, p.amplitude, p.first, p.last);
-    PipeSet& two = tables.pipes[1];
-    two = PipeSet{};
-    two.waveform = tables.two_stroke;
-    two.pitch = 1.0f;
-    two.load_low = -3.5f;
-    two.load_high = 3.5f;
-    two.gain_closed = 0.75f;
-    two.gain_open = 1.0f;
-    pipe_set_harmonics(&two, 1.75f, 0.3f, -0.75f, 0, PIPE_HARMONICS - 1);
+    struct Default {
+        const float* waveform;
+        float pitch, load_low, load_high, gain_closed, gain_open;
+        PipeParams pipe;
+    } defaults[2] = {
+        { tables.four_stroke, 0.5f, -2.5f, 2.5f, 0.5f, 1.0f, PIPE_PARAMS_FOUR_STROKE },
+        { tables.two_stroke, 1.0f, -3.5f, 3.5f, 0.75f, 1.0f, PIPE_PARAMS_TWO_STROKE },
+    };
+    for (int k = 0; k < 2; ++k) {
+        const Default& d = defaults[k];
+        PipeSet& set = tables.pipes[k];
+        set = PipeSet{};
+        set.waveform = d.waveform;
+        set.pitch = d.pitch;
+        set.load_low = d.load_low;
+        set.load_high = d.load_high;
+        set.gain_closed = d.gain_closed;
+        set.gain_open = d.gain_open;
+        pipe_set_harmonics(&set, d.pipe.length1, d.pipe.length2, d.pipe.amplitude, d.pipe.first, d.pipe.last);
+    }
     tables.built = true;
 }
 

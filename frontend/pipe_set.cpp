@@ -13,8 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-const PipeParams PIPE_PARAMS_DEFAULT = { 5.0f, std::bit_cast<float>(uint32_t(0x3F6B0FA0)), -0.85f, 0,
-                                         PIPE_HARMONICS - 1 };
+const PipeParams PIPE_PARAMS_FOUR_STROKE = { 5.0f, std::bit_cast<float>(uint32_t(0x3F6B0FA0)), -0.85f,
+                                             0, PIPE_HARMONICS - 1 };
+const PipeParams PIPE_PARAMS_TWO_STROKE = { 1.75f, 0.3f, -0.75f, 0, PIPE_HARMONICS - 1 };
 
 namespace {
 
@@ -100,7 +101,7 @@ int pipe_set_apply_line(PipeSet* set, const char* line)
         n = sizeof text - 1;
     memcpy(text, line + 4, n);
     text[n] = 0;
-    PipeParams p = PIPE_PARAMS_DEFAULT;
+    PipeParams p = PIPE_PARAMS_FOUR_STROKE;
     int non_finite = 0;
     int fields = pipe_params_read(text, &p, &non_finite);
     if (non_finite) {

@@ -28,9 +28,10 @@ struct PipeParams {
     int first, last;
 };
 
-// What the omitted fields of a pipe line take: the four-stroke pipe (its second length is
-// the float 0x3F6B0FA0, a hair above 0.918207).
-extern const PipeParams PIPE_PARAMS_DEFAULT;
+// The default pipe lines of the two engine types. The four-stroke one (its second length is
+// the float 0x3F6B0FA0, a hair above 0.918207) also fills the omitted fields of a file's line.
+extern const PipeParams PIPE_PARAMS_FOUR_STROKE;
+extern const PipeParams PIPE_PARAMS_TWO_STROKE;
 
 // Sets harmonics first..last (first clamped to 0..15; last taken as first when below it and
 // as 15 when above 15) to echoes of a pipe of length1 feet, shortened step by step by up to
@@ -46,7 +47,8 @@ void pipe_set_harmonics(PipeSet* set, float length1, float length2, float amplit
 int pipe_params_read(const char* text, PipeParams* params, int* non_finite);
 
 // Applies one line of a ".pipeinfo" file: text from '#' on is a comment; a line that starts
-// with "pipe" followed by a number is applied, the omitted fields from PIPE_PARAMS_DEFAULT.
+// with "pipe" followed by a number is applied, the omitted fields from PIPE_PARAMS_FOUR_STROKE
+// whatever the engine.
 // Returns 1 when it was a pipe line; 0 for any other line, and for one holding a number that
 // is not finite (logged).
 int pipe_set_apply_line(PipeSet* set, const char* line);

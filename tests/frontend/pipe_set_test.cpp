@@ -74,7 +74,7 @@ TEST(PipeSet, DefaultSetsHaveTheirDelaysAndEvenAmplitudes)
     EXPECT_NE(f->waveform, t->waveform);
     EXPECT_EQ(engine_sound_default_pipe(7), f) << "any other engine type is a four-stroke";
     // The four-stroke pipe's second length is the float 0x3F6B0FA0.
-    EXPECT_EQ(PIPE_PARAMS_DEFAULT.length2, 0.91820717f);
+    EXPECT_EQ(PIPE_PARAMS_FOUR_STROKE.length2, 0.91820717f);
 }
 
 TEST(PipeSet, HarmonicsCoverTheClampedRangeAndBoundTheirDelays)
