@@ -73,12 +73,12 @@ void engine_sounds_40(double* realtime, double* frame_us)
 {
     const int fps = 60, rate = 88320;
     TalcAudio audio = talc_audio_open_readback(nullptr, rate, rate / fps);
-    for (int i = 0; i < ENGINE_SOUND_SLOTS; ++i)
-        engine_sound_setup(&engine_sounds[i], audio, i % 5 == 0 ? ENGINE_TWO_STROKE : 0, nullptr);
+    for (int i = 0; i < MAX_RIDERS; ++i)
+        engine_sound_setup(&engine_sounds[i], audio, i % 5 == 0 ? BIKE_ENGINE_TWO_STROKE : 0, nullptr);
     const float eye[12] = { 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1 };
     const float still[3] = { 0, 0, 0 };
-    EngineSoundInput in[ENGINE_SOUND_SLOTS] = {};
-    for (int i = 0; i < ENGINE_SOUND_SLOTS; ++i) {
+    EngineSoundInput in[MAX_RIDERS] = {};
+    for (int i = 0; i < MAX_RIDERS; ++i) {
         in[i].rpm = 8000;
         in[i].throttle = 1;
         in[i].torque = float(i % 8) - 2; // some misfiring
@@ -91,7 +91,7 @@ void engine_sounds_40(double* realtime, double* frame_us)
     double t0 = cpu_seconds(), t = t0;
     while (t - t0 < 1.0) {
         for (int k = 0; k < 30; ++k) {
-            for (int i = 0; i < ENGINE_SOUND_SLOTS; ++i)
+            for (int i = 0; i < MAX_RIDERS; ++i)
                 engine_sound_step(&engine_sounds[i], &in[i], eye, still, 1.0f, nullptr);
             sink += talc_audio_read_back(audio)[k];
         }

@@ -2,12 +2,13 @@
 
 #include "engine/rand15.h"
 #include "engine/stream.h"
+#include "engine/vec3.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-EngineSound engine_sounds[ENGINE_SOUND_SLOTS];
+EngineSound engine_sounds[MAX_RIDERS];
 
 namespace {
 
@@ -78,11 +79,6 @@ int bounded_int(float v, int lo, int hi)
     return int(v);
 }
 
-float dot3(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // How many samples this frame writes, measured by how far the written samples run ahead of
 // the play position p. Up to 0.1 s ahead: fill up to 0.1 s. Further, up to the head start a
 // fresh record has: nothing. Further still, the voice has played past what was written (a
@@ -104,7 +100,7 @@ const PipeSet* engine_sound_default_pipe(int engine_type)
 {
     if (!tables.built)
         build_tables();
-    return &tables.pipes[engine_type == ENGINE_TWO_STROKE ? 1 : 0];
+    return &tables.pipes[engine_type == BIKE_ENGINE_TWO_STROKE ? 1 : 0];
 }
 
 void engine_sound_setup(EngineSound* es, TalcAudio audio, int engine_type, const char* name,
@@ -133,7 +129,7 @@ void engine_sound_setup(EngineSound* es, TalcAudio audio, int engine_type, const
     es->pulse_count = 0;
     es->misfire = 0;
     es->pipe = *defaults;
-    Stream* s = pipe_set_open_file(name, engine_type == ENGINE_TWO_STROKE, opened_name);
+    Stream* s = pipe_set_open_file(name, engine_type == BIKE_ENGINE_TWO_STROKE, opened_name);
     if (s) {
         pipe_set_read(&es->pipe, s);
         stream_close(s);
@@ -199,19 +195,20 @@ void engine_sound_step(EngineSound* es, const EngineSoundInput* in,
     frame.written = n;
 
     const float* eye = listener_position;
-    float d[3] = { eye[0] - in->position[0], eye[1] - in->position[1], eye[2] - in->position[2] };
-    float d2 = dot3(d, d);
+    float d[3];
+    vec3_sub(d, eye, in->position);
+    float d2 = vec3_dot(d, d);
     float dist = std::sqrt(d2);
     float factor = 1;
     float side = 0;
     if (d2 >= 1.0f / 1024) {
         float u[3] = { d[0] / dist, d[1] / dist, d[2] / dist };
-        float S = 1 - dot3(in->velocity, u) / SPEED_OF_SOUND;
-        float G = 1 - dot3(listener_velocity, u) / SPEED_OF_SOUND;
+        float S = 1 - vec3_dot(in->velocity, u) / SPEED_OF_SOUND;
+        float G = 1 - vec3_dot(listener_velocity, u) / SPEED_OF_SOUND;
         // The floor of 0.125 also covers a source closing at or above the speed of sound.
         factor = 8 * S >= G ? G / S : 0.125f;
         const float right[3] = { eye[3], eye[6], eye[9] };
-        side = -dot3(u, right);
+        side = -vec3_dot(u, right);
     }
     frame.rate = bounded_int(factor * ENGINE_SOUND_RATE, 100, 1000000);
     talc_sound_set_rate(es->sound, frame.rate);

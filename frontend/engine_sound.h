@@ -7,14 +7,14 @@
 #pragma once
 #include "frontend/pipe_set.h"
 #include "platform/talc_audio.h"
+#include "sim/bike_info.h"
+#include "sim/race.h"
 
-constexpr int ENGINE_SOUND_SLOTS = 40;       // one record per rider slot
 constexpr int ENGINE_SOUND_RING = PIPE_RING; // samples of the signal, and bytes of the voice
 constexpr int ENGINE_SOUND_RATE = PIPE_SAMPLE_RATE;
 constexpr int ENGINE_WAVEFORM_SAMPLES = 1024;
 constexpr int ENGINE_SOUND_LEAD = 4410;      // samples written ahead of the play position (0.1 s)
 constexpr int ENGINE_SOUND_FIRST_WRITE = 11025; // where a fresh record starts writing
-constexpr int ENGINE_TWO_STROKE = 1; // the bike's engine type; anything else is a four-stroke
 
 struct EngineSound {
     TalcSound sound;  // null when audio is off or the voice could not be made
@@ -29,7 +29,7 @@ struct EngineSound {
     int misfire;      // 1 while the current pulse misfires
 };
 
-extern EngineSound engine_sounds[ENGINE_SOUND_SLOTS];
+extern EngineSound engine_sounds[MAX_RIDERS]; // one per rider slot
 
 // What the synthesis reads of a bike each frame.
 struct EngineSoundInput {
@@ -51,7 +51,8 @@ struct EngineSoundFrame {
 // The waveform tables and the two default pipe sets, built on the first call.
 const PipeSet* engine_sound_default_pipe(int engine_type);
 
-// Sets up the record for an engine of engine_type whose ".pipeinfo" file is found from name
+// Sets up the record for an engine of engine_type (BIKE_ENGINE_TWO_STROKE, else a
+// four-stroke) whose ".pipeinfo" file is found from name
 // (a bike graphics name; null for the default file). With audio a voice of silence is made,
 // set looping at volume 0 and started; without audio, or when that fails, the sound stays
 // null and everything else is still set up. The record's old voice must already be released.

@@ -58,13 +58,13 @@ TEST(EngineSound, SetUpWithoutAudioIsCompleteButSilent)
     test_data_folders_fresh();
     auto es = new_record();
     es->ring[5] = 3;
-    engine_sound_setup(es.get(), nullptr, ENGINE_TWO_STROKE, nullptr);
+    engine_sound_setup(es.get(), nullptr, BIKE_ENGINE_TWO_STROKE, nullptr);
     EXPECT_EQ(es->sound, nullptr);
     EXPECT_EQ(es->ring[5], 0);
     EXPECT_EQ(es->firing_hz, 10);
     EXPECT_EQ(es->volume, 1.0f);
     EXPECT_EQ(es->write_pos, 11025);
-    EXPECT_EQ(es->pipe.delay[0], engine_sound_default_pipe(ENGINE_TWO_STROKE)->delay[0]);
+    EXPECT_EQ(es->pipe.delay[0], engine_sound_default_pipe(BIKE_ENGINE_TWO_STROKE)->delay[0]);
     EngineSoundInput in = engine(8000);
     EngineSoundFrame f = { 1, 1, 1, 1 };
     engine_sound_step(es.get(), &in, EYE, STILL, 1, &f);
@@ -177,13 +177,13 @@ TEST(EngineSound, PulsesFollowTheEngineSpeed)
 {
     struct Case { int engine_type; float rpm; double per_second; } cases[] = {
         { 0, 0, 20 },  // held at 20 Hz
-        { ENGINE_TWO_STROKE, 0, 20 },
+        { BIKE_ENGINE_TWO_STROKE, 0, 20 },
         { 0, 8000, 8000 * 0.5 / 60 * 65 / 64 },
-        { ENGINE_TWO_STROKE, 8000, 8000 * 1.0 / 60 * 65 / 64 },
+        { BIKE_ENGINE_TWO_STROKE, 8000, 8000 * 1.0 / 60 * 65 / 64 },
         { 0, 3000, 3000 * 0.5 / 60 * 65 / 64 },
         { 0, std::numeric_limits<float>::quiet_NaN(), 20 }, // counts as 0
         { 0, std::numeric_limits<float>::infinity(), 20 },
-        { ENGINE_TWO_STROKE, 1e9f, 22050 }, // capped: a pulse every second sample
+        { BIKE_ENGINE_TWO_STROKE, 1e9f, 22050 }, // capped: a pulse every second sample
     };
     for (const Case& c : cases) {
         FrameAudio a;

@@ -58,7 +58,7 @@ TEST(PipeSet, DefaultSetsHaveTheirDelaysAndEvenAmplitudes)
     const int two[PIPE_HARMONICS] = { 32633, 32635, 32636, 32638, 32639, 32641, 32642, 32644,
                                       32645, 32647, 32648, 32650, 32652, 32653, 32655, 32656 };
     const PipeSet* f = engine_sound_default_pipe(0);
-    const PipeSet* t = engine_sound_default_pipe(ENGINE_TWO_STROKE);
+    const PipeSet* t = engine_sound_default_pipe(BIKE_ENGINE_TWO_STROKE);
     for (int i = 0; i < PIPE_HARMONICS; ++i) {
         EXPECT_EQ(f->delay[i], four[i]) << i;
         EXPECT_EQ(t->delay[i], two[i]) << i;

@@ -39,7 +39,7 @@ std::string model_graphics(const char* model, int* engine_type)
     size_t year = base.find('(');
     if (year != std::string::npos)
         base.resize(year);
-    *engine_type = base.find("125") != std::string::npos ? ENGINE_TWO_STROKE : 0;
+    *engine_type = base.find("125") != std::string::npos ? BIKE_ENGINE_TWO_STROKE : 0;
     return "@" + base + ".png";
 }
 
