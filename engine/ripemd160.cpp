@@ -1,5 +1,6 @@
 #include "engine/ripemd160.h"
 
+#include "engine/le32.h"
 #include <cstring>
 
 namespace {
@@ -7,19 +8,6 @@ namespace {
 inline uint32_t rol(uint32_t x, int s)
 {
     return (x << s) | (x >> (32 - s));
-}
-
-inline uint32_t load_le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline void store_le32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
 }
 
 // The five boolean functions, written with as few operations as each allows:
@@ -43,14 +31,14 @@ inline void store_le32(uint8_t* p, uint32_t v)
 // interleave two independent dependency chains.
 void compress(uint32_t* chain, const uint8_t* block)
 {
-    const uint32_t x0 = load_le32(block + 0), x1 = load_le32(block + 4);
-    const uint32_t x2 = load_le32(block + 8), x3 = load_le32(block + 12);
-    const uint32_t x4 = load_le32(block + 16), x5 = load_le32(block + 20);
-    const uint32_t x6 = load_le32(block + 24), x7 = load_le32(block + 28);
-    const uint32_t x8 = load_le32(block + 32), x9 = load_le32(block + 36);
-    const uint32_t x10 = load_le32(block + 40), x11 = load_le32(block + 44);
-    const uint32_t x12 = load_le32(block + 48), x13 = load_le32(block + 52);
-    const uint32_t x14 = load_le32(block + 56), x15 = load_le32(block + 60);
+    const uint32_t x0 = le32_load(block + 0), x1 = le32_load(block + 4);
+    const uint32_t x2 = le32_load(block + 8), x3 = le32_load(block + 12);
+    const uint32_t x4 = le32_load(block + 16), x5 = le32_load(block + 20);
+    const uint32_t x6 = le32_load(block + 24), x7 = le32_load(block + 28);
+    const uint32_t x8 = le32_load(block + 32), x9 = le32_load(block + 36);
+    const uint32_t x10 = le32_load(block + 40), x11 = le32_load(block + 44);
+    const uint32_t x12 = le32_load(block + 48), x13 = le32_load(block + 52);
+    const uint32_t x14 = le32_load(block + 56), x15 = le32_load(block + 60);
 
     uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3], e = chain[4];
     uint32_t aa = a, bb = b, cc = c, dd = d, ee = e;
@@ -307,12 +295,12 @@ void ripemd160_final(Ripemd160State* state)
     std::memset(state->buffer + n, 0, RIPEMD160_BLOCK_BYTES - 8 - n);
     const uint32_t bits_low = state->length_low << 3;
     const uint32_t bits_high = state->length_high << 3 | state->length_low >> 29;
-    store_le32(state->buffer + 56, bits_low);
-    store_le32(state->buffer + 60, bits_high);
+    le32_store(state->buffer + 56, bits_low);
+    le32_store(state->buffer + 60, bits_high);
     compress(state->chain, state->buffer);
     state->buffered = 0;
     for (int i = 0; i < 5; ++i)
-        store_le32(state->digest + 4 * i, state->chain[i]);
+        le32_store(state->digest + 4 * i, state->chain[i]);
 }
 
 int ripemd160_matches_hex(const char* hex, const uint8_t* digest)

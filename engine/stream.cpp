@@ -1,5 +1,6 @@
 #include "engine/stream.h"
 
+#include "engine/le32.h"
 #include "engine/stream_internal.h"
 #include "engine/talc_base.h"
 #include "engine/vfs_internal.h"
@@ -71,11 +72,6 @@ size_t gz_refill(Stream* s)
     return n;
 }
 
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The 8 bytes after the deflate data: CRC-32 and length of the inflated bytes.
 void gz_check_trailer(Stream* s)
 {
@@ -93,7 +89,7 @@ void gz_check_trailer(Stream* s)
     }
     if (have < 8)
         stream_fail(s, "gzip data cut short");
-    else if (le32(t) != g->crc || le32(t + 4) != uint32_t(g->total))
+    else if (le32_load(t) != g->crc || le32_load(t + 4) != uint32_t(g->total))
         stream_fail(s, "gzip data damaged (check failed)");
 }
 

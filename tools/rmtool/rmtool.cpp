@@ -20,6 +20,7 @@ const RmtoolCommand commands[] = {
     { "render-ground", "render-ground NAME X Y Z YAW PITCH W H OUT.png", rmtool_render_ground },
     { "tracks", "tracks", rmtool_tracks },
     { "model", "model FILE", rmtool_model },
+    { "online", "online ADDRESS SECONDS", rmtool_online },
 };
 } // namespace
 

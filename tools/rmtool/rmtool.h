@@ -61,3 +61,10 @@ int rmtool_render_ground(int argc, char** argv);
 void rmtool_track_render_lines(const Terrain* t);
 // Every message posted since the ring's message_next was first, one a line on stderr.
 void rmtool_print_messages(int first);
+
+// rmtool_online.cpp
+// online ADDRESS SECONDS: the multiplayer client against a race server for that long;
+// prints "state: NAME" at each change of state, once a second "rider SLOT tick T frame F"
+// for each remote rider heard from, "offline" when the server drops us, then the messages
+// posted on stderr.
+int rmtool_online(int argc, char** argv);

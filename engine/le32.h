@@ -1,0 +1,17 @@
+// le32.h: unsigned 32-bit little-endian values in byte buffers, whatever the machine's own
+// order (archive headers, digests, the race protocol).
+#pragma once
+#include <cstdint>
+
+inline uint32_t le32_load(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+inline void le32_store(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}

@@ -1,0 +1,499 @@
+// The multiplayer client against the loopback race server of tests/support: the handshake
+// to racing, reliability, the test hook and hostile datagrams. The client and the server
+// run in this thread, one step each per simulation step, so every run is the same.
+#include "game/net_client.h"
+
+#include "engine/game_clock.h"
+#include "engine/msg.h"
+#include "engine/ripemd160.h"
+#include "engine/runtime.h"
+#include "game/track.h"
+#include "sim/race.h"
+#include "support/data_folders.h"
+#include "support/race_server.h"
+#include "support/test_env.h"
+#include "terrain/track_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class NetClientTest : public ::testing::Test {
+protected:
+    RaceServer server;
+    std::string address;
+    int first_message = 0;
+
+    void SetUp() override
+    {
+        TestDataFolders folders = test_data_folders_fresh();
+        test_env_make_folder("unused");
+        std::string track = folders.game + "/millbrook";
+        test_env_write_file(track + "/terrain.hf", "");
+        ASSERT_GE(track_list_discover(), 1);
+        net_client_go_offline();
+        net_peers = NetPeers{};
+        net_race_stand_in_reset();
+        race = RaceState{};
+        memset(track_hash, 0, TRACK_HASH_BYTES);
+        game_clock = 10.0;
+        net_password = nullptr;
+        net_fake_lag = 0;
+        net_fake_loss = 0;
+        ASSERT_EQ(race_server_open(&server), 1);
+        address = race_server_address(&server);
+        first_message = message_ring.message_next;
+    }
+    void TearDown() override
+    {
+        net_client_go_offline();
+        race_server_close(&server);
+        net_fake_lag = 0;
+        net_fake_loss = 0;
+    }
+
+    void connect() { net_connect_address = address.c_str(); }
+
+    // One simulation step: the client, the world tick's clock once racing, the server.
+    void step()
+    {
+        game_clock += 1.0 / 128.0;
+        net_client_step();
+        if (net_client.net_state == NET_STATE_RACING)
+            race.sim_tick++;
+        race_server_step(&server);
+    }
+    void steps(int n)
+    {
+        for (int i = 0; i < n; i++)
+            step();
+    }
+    // Steps until the client's state is s (at most 10 s of game time).
+    bool run_until(int s)
+    {
+        for (int i = 0; i < 1280; i++) {
+            if (net_client.net_state == s)
+                return true;
+            step();
+        }
+        return net_client.net_state == s;
+    }
+    // Messages posted since the test began.
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> out;
+        for (int i = first_message; i != message_ring.message_next; i = (i + 1) % MESSAGE_LINES)
+        {
+            std::string line = message_ring.message_lines[i];
+            if (!line.empty() && line.back() == '\n')
+                line.pop_back();
+            out.push_back(line);
+        }
+        return out;
+    }
+    int count_messages(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& m : messages())
+            n += m == text;
+        return n;
+    }
+    // Sends raw bytes to the client from the server's socket.
+    void send(const std::vector<uint8_t>& bytes) { race_server_send(&server, 0, bytes); }
+};
+
+std::vector<uint8_t> msg(int type, std::initializer_list<uint32_t> fields, const std::string& text = "")
+{
+    std::vector<uint8_t> m(1, uint8_t(type));
+    for (uint32_t f : fields)
+        race_server_put_u32(&m, f);
+    m.insert(m.end(), text.begin(), text.end());
+    return m;
+}
+
+void expected_proof(const char* password, uint32_t session, uint8_t out[4])
+{
+    Ripemd160State st;
+    ripemd160_init(&st);
+    ripemd160_update(&st, password, strlen(password));
+    const uint8_t s[4] = { uint8_t(session), uint8_t(session >> 8), uint8_t(session >> 16),
+                           uint8_t(session >> 24) };
+    ripemd160_update(&st, s, 4);
+    ripemd160_final(&st);
+    out[0] = st.digest[3];
+    out[1] = st.digest[2];
+    out[2] = st.digest[1];
+    out[3] = st.digest[0];
+}
+
+TEST_F(NetClientTest, HandshakeReachesRacingWithTheServersRiders)
+{
+    net_password = "";
+    server.script.hold_own_info = 1;
+    server.script.slots = { 1 };
+    connect();
+    step();
+    // A password "" counts as set.
+    std::vector<RaceServerReceived> connects = race_server_received(&server, NET_MSG_CONNECT);
+    ASSERT_FALSE(connects.empty());
+    EXPECT_EQ(connects[0].bytes.size(), 13u);
+    EXPECT_EQ(race_server_get_u32(connects[0].bytes, 1), 1u);
+    EXPECT_EQ(race_server_get_u32(connects[0].bytes, 9), 5u);
+
+    ASSERT_TRUE(run_until(NET_STATE_TRACK_ACKED));
+    EXPECT_EQ(net_client.net_own_slot, 1);
+    EXPECT_EQ(net_client.net_session, server.script.session);
+    uint8_t proof[4];
+    expected_proof("", server.script.session, proof);
+    EXPECT_EQ(memcmp(server.clients[0].proof, proof, 4), 0);
+    EXPECT_EQ(server.clients[0].info, "ra250f||||\n1\nPlayer");
+    EXPECT_STREQ(net_client.net_track_folder, "millbrook");
+
+    // Rider infos for slots 3, 7, 5: 3 and 7 are taken, 5 is dropped.
+    for (int slot : { 3, 7, 5 })
+        send(msg(NET_MSG_RIDER_INFO, { 1, uint32_t(slot) },
+                 "rb125|@rider_body-alt1.png|||\n" + std::to_string(slot * 11) + "\nRider"));
+    steps(1);
+    EXPECT_EQ(net_client.net_state, NET_STATE_BIKES_ACKED);
+    EXPECT_EQ(net_client.net_rider_info_slot, 7);
+    EXPECT_EQ(net_peers.net_line_up[3], LINEUP_REMOTE);
+    EXPECT_EQ(net_peers.net_line_up[7], LINEUP_REMOTE);
+    EXPECT_EQ(net_peers.net_line_up[5], LINEUP_EMPTY);
+    EXPECT_STREQ(net_peers.peer_number[7], "77");
+    EXPECT_STREQ(net_peers.peer_rider_body[3], "@rider_body-alt1.png");
+    steps(2);
+    std::vector<RaceServerReceived> acks = race_server_received(&server, NET_MSG_BIKE_ACK);
+    ASSERT_FALSE(acks.empty());
+    EXPECT_EQ(acks.back().bytes.size(), 17u);
+    EXPECT_EQ(race_server_get_u32(acks.back().bytes, 13), 7u);
+    EXPECT_EQ(count_messages("Sending bike acknowledgment 7"), 1);
+
+    // Our own info sets up the race with the line-up.
+    server.script.hold_own_info = 0;
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    EXPECT_EQ(net_race_stand_in.resets, 1);
+    for (int m = 0; m < MAX_RIDERS; m++) {
+        int want = m == 1 ? LINEUP_HUMAN : m == 3 || m == 7 ? LINEUP_REMOTE : LINEUP_EMPTY;
+        EXPECT_EQ(net_race_stand_in.reset_line_up[m], want) << m;
+    }
+    EXPECT_EQ(net_race_stand_in.reset_duration, 10 * 60 * 128);
+    EXPECT_EQ(net_race_stand_in.reset_laps, 2);
+    EXPECT_EQ(net_client.net_start_position, 1);
+    EXPECT_EQ(count_messages("10 minutes + 2 laps"), 1);
+
+    // Racing: a 60-byte state on every 4th tick, and the gate reports.
+    net_race_stand_in.gate_counter[1] = 1;
+    net_race_stand_in.gate_tick[1][0] = 2000;
+    steps(64);
+    std::vector<RaceServerReceived> states = race_server_received(&server, NET_MSG_STATE);
+    ASSERT_GE(states.size(), 15u);
+    for (const RaceServerReceived& r : states) {
+        EXPECT_EQ(r.bytes.size(), 60u);
+        EXPECT_EQ(race_server_get_u32(r.bytes, 17) % 4, 0u);
+        EXPECT_EQ(race_server_get_u32(r.bytes, 1), 1u);
+    }
+    std::vector<RaceServerReceived> gates = race_server_received(&server, NET_MSG_RELIABLE);
+    ASSERT_EQ(gates.size(), 1u);
+    ASSERT_EQ(gates[0].bytes.size(), 26u);
+    EXPECT_EQ(gates[0].bytes[13], NET_REL_GATE_TIMES);
+    EXPECT_EQ(race_server_get_u32(gates[0].bytes, 18), 0u);    // gate index counter - 1
+    EXPECT_EQ(race_server_get_u32(gates[0].bytes, 22), 2000u); // its tick
+}
+
+TEST_F(NetClientTest, PasswordProofAndRaceLengths)
+{
+    uint8_t got[4], want[4];
+    net_password_proof("pw", 0xA1B2C3D4u, got);
+    expected_proof("pw", 0xA1B2C3D4u, want);
+    EXPECT_EQ(memcmp(got, want, 4), 0);
+    net_password_proof(nullptr, 7, got);
+    EXPECT_EQ(got[0] | got[1] | got[2] | got[3], 0);
+
+    struct Case { uint32_t duration, laps; const char* text; } cases[] = {
+        { 10 * 60 * 128, 2, "10 minutes + 2 laps" },
+        { 90 * 128, 0, "2 minutes" },
+        { 0, 5, "5 laps" },
+    };
+    for (const Case& c : cases) {
+        net_client_go_offline();
+        race_server_close(&server);
+        server.clients.clear();
+        server.received.clear();
+        ASSERT_EQ(race_server_open(&server), 1);
+        address = race_server_address(&server);
+        server.script.duration_ticks = c.duration;
+        server.script.laps = c.laps;
+        connect();
+        ASSERT_TRUE(run_until(NET_STATE_RACING)) << c.text;
+        EXPECT_EQ(count_messages(c.text), 1) << c.text;
+    }
+}
+
+TEST_F(NetClientTest, WarmUpSendsNoStatesAndNoGateReports)
+{
+    server.script.warm_up = 1;
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    EXPECT_EQ(net_client.net_start_position, NET_NO_SLOT);
+    net_race_stand_in.gate_counter[net_client.net_own_slot] = 3;
+    steps(128);
+    EXPECT_TRUE(race_server_received(&server, NET_MSG_STATE).empty());
+    EXPECT_TRUE(race_server_received(&server, NET_MSG_RELIABLE).empty());
+}
+
+TEST_F(NetClientTest, ReliableMessagesAreAcknowledgedHandledOnceAndResent)
+{
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    const size_t acks_before = race_server_received(&server, NET_MSG_ACK).size();
+    auto text = [](const char* t) { return std::vector<uint8_t>(t, t + strlen(t)); };
+    race_server_send_reliable(&server, 0, NET_REL_TEXT, text("hello"), 0);
+    race_server_send_reliable(&server, 0, NET_REL_TEXT, text("hello"), 0); // a repeat
+    race_server_send_reliable(&server, 0, NET_REL_TEXT, text("later"), 5); // out of order
+    race_server_send_reliable(&server, 0, NET_REL_TEXT, text("second"), 1);
+    steps(1);
+    std::vector<RaceServerReceived> acks = race_server_received(&server, NET_MSG_ACK);
+    ASSERT_EQ(acks.size() - acks_before, 4u);
+    EXPECT_EQ(race_server_get_u32(acks[acks_before + 1].bytes, 9), 0u);
+    EXPECT_EQ(race_server_get_u32(acks[acks_before + 2].bytes, 9), 5u);
+    EXPECT_EQ(acks[acks_before].bytes.size(), 13u);
+    EXPECT_EQ(count_messages("hello"), 1);
+    EXPECT_EQ(count_messages("later"), 0);
+    EXPECT_EQ(count_messages("second"), 1);
+
+    // Our messages: resent every 0.5 s until acknowledged, only the head in flight.
+    server.script.acknowledge = 0;
+    net_queue_text("first line");
+    net_queue_text("second line");
+    steps(3 * 128);
+    std::vector<RaceServerReceived> sent = race_server_received(&server, NET_MSG_RELIABLE);
+    ASSERT_GE(sent.size(), 6u);
+    ASSERT_LE(sent.size(), 7u);
+    for (size_t i = 0; i < sent.size(); i++) {
+        EXPECT_EQ(race_server_get_u32(sent[i].bytes, 9), 0u);
+        if (i > 0) {
+            uint32_t gap = sent[i].server_time - sent[i - 1].server_time;
+            EXPECT_GE(gap, 64u);
+            EXPECT_LE(gap, 65u);
+        }
+    }
+    send(msg(NET_MSG_ACK, { 0 }));
+    steps(2);
+    sent = race_server_received(&server, NET_MSG_RELIABLE);
+    EXPECT_EQ(race_server_get_u32(sent.back().bytes, 9), 1u);
+    EXPECT_EQ(std::string(sent.back().bytes.begin() + 14, sent.back().bytes.end()), "second line");
+}
+
+TEST_F(NetClientTest, RestartErrorAndDisconnect)
+{
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    // A track of another race is ignored until a restart.
+    server.script.race_id = 9;
+    race_server_send_track(&server, 0);
+    steps(1);
+    EXPECT_EQ(net_client.net_state, NET_STATE_RACING);
+    send(msg(NET_MSG_RESTART, { 9 }));
+    steps(1);
+    EXPECT_EQ(net_client.net_state, NET_STATE_RESTARTING);
+    EXPECT_EQ(net_client.net_race_id, 9);
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    EXPECT_EQ(net_race_stand_in.resets, 2);
+
+    send(msg(NET_MSG_ERROR, {}, "Kicked for testing"));
+    steps(1);
+    EXPECT_EQ(count_messages("Kicked for testing"), 1);
+    EXPECT_EQ(net_client.net_state, NET_STATE_DISCONNECTING);
+    steps(2);
+    EXPECT_FALSE(race_server_received(&server, NET_MSG_DISCONNECT).empty());
+    steps(2);
+    EXPECT_EQ(count_messages("Disconnected"), 1);
+    EXPECT_EQ(net_client.net_socket, -1);
+    EXPECT_EQ(net_client.net_own_slot, NET_NO_SLOT);
+    EXPECT_EQ(net_connect_address, nullptr);
+    EXPECT_EQ(net_client.net_reliable_queue, nullptr);
+}
+
+TEST_F(NetClientTest, ModifiedTrackAndVersionMismatchDisconnect)
+{
+    server.script.track_hash[0] = 1; // differs from the loaded track's
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_DISCONNECTING));
+    EXPECT_EQ(count_messages("Client track modified - does not match server's track (millbrook)"), 1);
+
+    net_client_go_offline();
+    server.clients.clear();
+    server.script.version = 3;
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_DISCONNECTING));
+    EXPECT_EQ(count_messages("Server version does not match client version"), 1);
+    steps(130);
+    EXPECT_EQ(net_client.net_socket, -1); // the server's answer to our disconnect
+}
+
+TEST_F(NetClientTest, UnknownTrackDisconnects)
+{
+    server.script.track = "nowhere";
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_DISCONNECTING));
+    EXPECT_EQ(count_messages("Can't find track 'nowhere'"), 1);
+}
+
+TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
+{
+    server.script.slots = { 2, 4 };
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    // A second rider so that state entries have a remote bike to land on.
+    net_race_stand_in.has_bike[4] = 1;
+    race.rider_kind[4] = RIDER_KIND_REMOTE;
+    const int own = net_client.net_own_slot;
+    const int tick = race.sim_tick;
+
+    // A datagram one byte short of every type's fixed fields.
+    for (int type = 0; type < 256; type++) {
+        int minimum = net_message_min_length(type);
+        if (minimum > 1)
+            send(std::vector<uint8_t>(size_t(minimum - 1), uint8_t(type)));
+    }
+    steps(1);
+    EXPECT_EQ(count_messages("State packet too small"), 1);
+    EXPECT_EQ(net_client.net_state, NET_STATE_RACING);
+    EXPECT_EQ(net_client.net_own_slot, own);
+
+    // A state claiming 1000 entries holding two: both apply, then the message.
+    std::vector<uint8_t> state = msg(NET_MSG_STATE, { 1, uint32_t(tick + 10), 0, 1000 });
+    for (uint32_t t : { 5000u, 5004u }) {
+        race_server_put_u32(&state, 4 | 9u << 6);
+        race_server_put_u32(&state, t);
+        state.insert(state.end(), 39, uint8_t(t));
+    }
+    state.insert(state.end(), 20, 0); // part of a third entry
+    send(state);
+    steps(1);
+    EXPECT_EQ(count_messages("State packet too small"), 2);
+    EXPECT_EQ(net_peers.peer_last_tick[4], 5004);
+    EXPECT_EQ(net_peers.peer_ping[4], 9);
+    EXPECT_EQ(net_race_stand_in.frame[4][0], uint8_t(5004));
+
+    const int frames = net_race_stand_in.frames_applied;
+    struct Hostile { const char* what; std::vector<uint8_t> bytes; } cases[] = {
+        { "state entry slot 63", [] { auto m = msg(NET_MSG_STATE, { 1, 1, 0, 1, 63, 9000 });
+                                      m.insert(m.end(), 39, 0); return m; }() },
+        { "state entry tick 2^31", [] { auto m = msg(NET_MSG_STATE, { 1, 1, 0, 1, 4, 1u << 31 });
+                                        m.insert(m.end(), 39, 0); return m; }() },
+        { "server time 2^31", msg(NET_MSG_TIMING, { 1, 1u << 31, 0 }) },
+        { "rider info slot 40", msg(NET_MSG_RIDER_INFO, { 1, 40 }, "x\n1\ny") },
+        { "rider info slot 1000", msg(NET_MSG_RIDER_INFO, { 1, 1000 }, "x\n1\ny") },
+        { "accept slot 1000", msg(NET_MSG_ACCEPT, { 1000, 1, 4 }) },
+        { "own info position 41", msg(NET_MSG_OWN_INFO, { 1, 41 }, "x\n1\ny") },
+        { "track duration 2^30", msg(NET_MSG_TRACK, { 1, 1u << 30, 1, 1, 0, 0, 0, 0, 0 }, "millbrook") },
+        { "restart to a lower race", msg(NET_MSG_RESTART, { 0 }) },
+        { "unknown type", msg(99, { 1, 2, 3 }) },
+    };
+    for (const Hostile& h : cases) {
+        send(h.bytes);
+        steps(1);
+        EXPECT_EQ(net_client.net_state, NET_STATE_RACING) << h.what;
+        EXPECT_EQ(net_client.net_own_slot, own) << h.what;
+        EXPECT_LT(net_client.net_server_time, 1 << 30) << h.what;
+    }
+    EXPECT_EQ(net_race_stand_in.frames_applied, frames);
+    EXPECT_EQ(net_client.net_start_position, own);
+
+    // Gate times: index 2^31 (negative), 65,536, our own slot and an empty one are refused.
+    std::vector<uint8_t> g = { NET_MSG_RELIABLE };
+    race_server_put_u32(&g, 0);
+    g.push_back(NET_REL_GATE_TIMES);
+    race_server_put_u32(&g, 1);
+    race_server_put_u32(&g, 5);
+    struct Entry { uint32_t slot, gate, tick; } entries[] = {
+        { 4, 1u << 31, 100 }, { 4, 65536, 100 }, { uint32_t(own), 0, 100 }, { 9, 0, 100 },
+        { 4, 2, 300 },
+    };
+    for (const Entry& e : entries) {
+        race_server_put_u32(&g, e.slot);
+        race_server_put_u32(&g, e.gate);
+        race_server_put_u32(&g, e.tick);
+    }
+    send(g);
+    steps(1);
+    EXPECT_EQ(net_race_stand_in.gate_counter[4], 3);
+    EXPECT_EQ(net_race_stand_in.gate_tick[4][2], 300);
+    EXPECT_EQ(net_race_stand_in.gate_counter[own], 0);
+    EXPECT_EQ(net_race_stand_in.classification_updates, 1);
+
+    // Client info with unsafe graphics names counts them as none.
+    net_parse_client_info(4, "rb125|../x|x.png|@wheels-alt1.png|@a/../b\n123456\nName|x");
+    EXPECT_STREQ(net_peers.peer_bike[4], "rb125");
+    EXPECT_EQ(net_peers.peer_rider_body[4], nullptr);
+    EXPECT_EQ(net_peers.peer_bike_graphics[4], nullptr);
+    EXPECT_STREQ(net_peers.peer_wheel_graphics[4], "@wheels-alt1.png");
+    EXPECT_EQ(net_peers.peer_helmet[4], nullptr);
+    EXPECT_STREQ(net_peers.peer_number[4], "123");
+    EXPECT_STREQ(net_peers.peer_name[4], "Name|x");
+
+    // A 1500-byte datagram fails the receive; another sender is ignored.
+    send(std::vector<uint8_t>(1500, NET_MSG_SERVER_FULL));
+    int other = udp_open();
+    uint8_t full = NET_MSG_SERVER_FULL;
+    UdpAddress client_address = server.clients[0].address;
+    udp_send_to(other, &full, 1, &client_address);
+    steps(1);
+    EXPECT_EQ(count_messages("WSAEMSGSIZE"), 1);
+    EXPECT_EQ(count_messages("Server is full"), 0);
+    udp_close(other);
+    EXPECT_EQ(net_client.net_state, NET_STATE_RACING);
+}
+
+TEST_F(NetClientTest, AtMost256DatagramsAreHandledPerStep)
+{
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    // The socket's buffer holds only about 256 small datagrams, so the test hook's queue
+    // gathers 300 first: two bursts, neither old enough to be handled yet.
+    net_fake_lag = 0.5;
+    for (int burst = 0; burst < 2; burst++) {
+        for (int i = 0; i < 150; i++)
+            send({ NET_MSG_SERVER_FULL });
+        net_client_step();
+    }
+    EXPECT_EQ(count_messages("Server is full"), 0);
+    game_clock += 1.0;
+    net_client_step();
+    EXPECT_EQ(count_messages("Server is full"), 256);
+    net_client_step();
+    EXPECT_EQ(count_messages("Server is full"), 300);
+}
+
+TEST_F(NetClientTest, FakeLagDelaysAndFakeLossDrops)
+{
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    net_fake_lag = 0.2;
+    auto text = [](const char* t) { return std::vector<uint8_t>(t, t + strlen(t)); };
+    race_server_send_reliable(&server, 0, NET_REL_TEXT, text("late news"));
+    const double sent = game_clock;
+    double handled = 0;
+    for (int i = 0; i < 128 && handled == 0; i++) {
+        step();
+        if (count_messages("late news") == 1)
+            handled = game_clock;
+    }
+    ASSERT_GT(handled, 0);
+    EXPECT_GE(handled - sent, 0.2);
+    EXPECT_LE(handled - sent, 0.2 + 2.0 / 128);
+
+    net_fake_lag = 0;
+    net_fake_loss = 100;
+    for (int i = 0; i < 500; i++)
+        send({ NET_MSG_SERVER_FULL });
+    steps(4);
+    EXPECT_LE(count_messages("Server is full"), 10);
+}
+
+} // namespace

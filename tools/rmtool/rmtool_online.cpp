@@ -1,0 +1,81 @@
+// rmtool online: the multiplayer client as the frame loop drives it, 128 steps a second of
+// real time, against a race server. Until bikes race, our rider's frame carries the tick so
+// that the other clients can see it move.
+#include "tools/rmtool/rmtool.h"
+
+#include "engine/game_clock.h"
+#include "engine/msg.h"
+#include "engine/runtime.h"
+#include "game/net_client.h"
+#include "platform/host/host_clock.h"
+#include "platform/host/host_egl.h"
+#include "sim/race.h"
+#include "terrain/track_list.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int rmtool_online(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: rmtool online ADDRESS SECONDS\n");
+        return 1;
+    }
+    const double seconds = atof(argv[1]);
+    if (!host_egl_open_headless()) {
+        fprintf(stderr, "rmtool: no OpenGL context: %s\n", host_egl_error());
+        return 1;
+    }
+    const int first = message_ring.message_next;
+    track_list_discover();
+    net_connect_address = argv[0];
+
+    const uint64_t start = host_time_ms();
+    long long steps = 0;
+    int shown_state = -1, shown_online = -1;
+    int shown_tick[MAX_RIDERS] = {};
+    double next_report = 1.0;
+    for (;;) {
+        const double elapsed = double(host_time_ms() - start) / 1000.0;
+        if (elapsed >= seconds)
+            break;
+        for (; steps < (long long)(elapsed * 128); steps++) {
+            game_clock = 1.0 + double(steps + 1) / 128.0;
+            const int own = net_client.net_own_slot;
+            if (own != NET_NO_SLOT)
+                memcpy(net_race_stand_in.frame[own], &race.sim_tick, sizeof race.sim_tick);
+            net_client_step();
+            if (net_client.net_state == NET_STATE_RACING && net_client.net_socket >= 0)
+                race.sim_tick++;
+            const int online = net_client.net_socket >= 0;
+            if (online && net_client.net_state != shown_state) {
+                shown_state = net_client.net_state;
+                printf("state: %s\n", net_state_name(shown_state));
+            }
+            if (online != shown_online && !online && shown_online == 1)
+                printf("offline\n");
+            shown_online = online;
+        }
+        // Once a second: every remote rider whose state has moved on since the last report.
+        if (elapsed >= next_report) {
+            next_report += 1.0;
+            for (int s = 0; s < MAX_RIDERS; s++) {
+                int tick = net_peers.peer_last_tick[s];
+                if (s != net_client.net_own_slot && tick > shown_tick[s]) {
+                    int frame_tick = 0;
+                    memcpy(&frame_tick, net_race_stand_in.frame[s], sizeof frame_tick);
+                    printf("rider %d tick %d frame %d\n", s, tick, frame_tick);
+                    shown_tick[s] = tick;
+                }
+            }
+        }
+        fflush(stdout);
+        host_sleep_ms(1);
+    }
+    if (net_client.net_socket >= 0)
+        net_send_disconnect();
+    rmtool_print_messages(first);
+    net_client_go_offline();
+    return 0;
+}
