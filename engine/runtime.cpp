@@ -24,6 +24,8 @@
     X(int, draw_ping, 1)                   \
     X(int, xres, 640)                      \
     X(int, yres, 480)                      \
+    X(int, screen_width, 640)              \
+    X(int, screen_height, 480)             \
     X(const char*, net_connect_address, nullptr) \
     X(const char*, net_password, nullptr)  \
     X(double, net_fake_lag, 0.0)           \

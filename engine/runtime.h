@@ -21,6 +21,7 @@ extern int accurate_skip;
 extern int rotate_lineup;         // gates the New Race line-up turns after each race
 extern int draw_fps, draw_time, draw_render_stats, draw_ping;
 extern int xres, yres;            // windowed client size; kept in the settings file
+extern int screen_width, screen_height; // drawable size of the last frame begun, pixels
 extern const char* net_connect_address; // null: offline
 extern const char* net_password;        // null: none
 extern double net_fake_lag;       // seconds, 0..1
