@@ -9,8 +9,6 @@
 // a temporary folder first.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "engine/ripemd160.h"
@@ -20,6 +18,7 @@
 #include "platform/host/host_egl.h"
 #include "terrain/track_list.h"
 #include "terrain/track_objects_internal.h"
+#include "tools/common/bench_data.h"
 
 namespace {
 
@@ -45,27 +44,9 @@ long file_size(const std::string& name)
 
 int main(int argc, char** argv)
 {
-    std::string data;
-    if (argc > 1) {
-        data = argv[1];
-    } else {
-        char pattern[] = "/tmp/bench_track_XXXXXX";
-        if (!mkdtemp(pattern)) {
-            fprintf(stderr, "bench_track: no temporary folder\n");
-            return 1;
-        }
-        data = pattern;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-        const std::string mkdata = (exe.parent_path().parent_path() / "tools" / "mkdata").string();
-        const std::string command = "'" + mkdata + "' '" + data + "' >/dev/null";
-        if (system(command.c_str()) != 0) {
-            fprintf(stderr, "bench_track: %s failed\n", command.c_str());
-            return 1;
-        }
-    }
-    setenv("QB_HOME", data.c_str(), 1);
-    setenv("XDG_DATA_HOME", (data + "/user").c_str(), 1);
-    setenv("TALC_LOGFILE", (data + "/log.txt").c_str(), 1);
+    const BenchData data = bench_data_open(argc, argv, "bench_track");
+    if (data.folder.empty())
+        return 1;
     if (!host_egl_open_headless()) {
         fprintf(stderr, "bench_track: no OpenGL context: %s\n", host_egl_error());
         return 1;
@@ -79,7 +60,7 @@ int main(int argc, char** argv)
     current_track = "millbrook";
     start = std::chrono::steady_clock::now();
     if (!track_load()) {
-        fprintf(stderr, "bench_track: millbrook does not load from %s\n", data.c_str());
+        fprintf(stderr, "bench_track: millbrook does not load from %s\n", data.folder.c_str());
         return 1;
     }
     const double load_s = seconds_since(start);
@@ -105,7 +86,6 @@ int main(int argc, char** argv)
         best = std::min(best, seconds_since(start));
     }
     printf("track_hash: %.1f MB/s\n", 10.0 * (double)bytes / best / 1e6);
-    if (argc <= 1)
-        std::filesystem::remove_all(data);
+    bench_data_done(data);
     return 0;
 }

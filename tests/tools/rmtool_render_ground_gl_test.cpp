@@ -11,33 +11,16 @@
 #include "support/data_folders.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
-#include "support/track_files.h"
-#include "tools/common/track_ground.h"
+#include "support/world_track.h"
 
 namespace {
 
 ToolRun run_tool(const std::string& args) { return test_tool("rmtool", args); }
 
-// A level-6 ground (256 ft a side) of gentle waves, lit by a white sun, tiles untextured.
-void write_ground(const std::string& folder)
-{
-    TrackGround g;
-    g.level = 6;
-    g.spacing = 2.0f;
-    g.samples = 129;
-    for (int iz = 0; iz < 129; ++iz)
-        for (int ix = 0; ix < 129; ++ix)
-            g.heights.push_back(2.0f * std::sin((float)ix * 0.1f) * std::cos((float)iz * 0.07f));
-    g.tile_map.assign(64 * 64, 0);
-    g.tileinfo = "addtile\n";
-    track_ground_bake_light(&g);
-    test_write_track_files(folder, track_ground_files(g, 1));
-}
-
 TEST(RmtoolRenderGround, DrawsSkyAboveAndLitGroundBelow)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    write_ground(f.game + "/waves");
+    test_write_waves_ground(f.game + "/waves");
     const std::string out = test_env_root() + "/waves.png";
     // From the middle of the south edge, 20 ft up, looking north (-z) and a little down.
     const ToolRun r = run_tool("render-ground waves 128 20 250 0 -0.2 160 100 " + out);
@@ -65,7 +48,7 @@ TEST(RmtoolRenderGround, DrawsSkyAboveAndLitGroundBelow)
 TEST(RmtoolRenderGround, TrackListsTheRenderersCaches)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    write_ground(f.game + "/waves");
+    test_write_waves_ground(f.game + "/waves");
     const ToolRun r = run_tool("track waves");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("decals: 0\n"), std::string::npos) << r.out;

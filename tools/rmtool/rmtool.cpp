@@ -18,6 +18,7 @@ const RmtoolCommand commands[] = {
     { "gray16", "gray16 FILE", rmtool_gray16 },
     { "track", "track NAME", rmtool_track },
     { "render-ground", "render-ground NAME X Y Z YAW PITCH W H OUT.png", rmtool_render_ground },
+    { "render-world", "render-world NAME X Y Z YAW PITCH W H OUT.png [TICK]", rmtool_render_world },
     { "tracks", "tracks", rmtool_tracks },
     { "model", "model FILE", rmtool_model },
     { "online", "online ADDRESS SECONDS", rmtool_online },

@@ -52,11 +52,32 @@ int rmtool_tracks(int argc, char** argv);
 // "parts: N".
 int rmtool_model(int argc, char** argv);
 
+// rmtool_view.cpp: what the render commands share.
+struct RmtoolView {
+    float eye[3];  // feet
+    float view[9]; // row by row; columns right, up and backward
+    int width, height;
+};
+// Reads "NAME X Y Z YAW PITCH W H OUT.png ..." (argc must be count): the eye, yaw and pitch
+// (radians, yaw 0 along -z, positive toward +x, negative pitch down) and the picture size
+// (1 to 8192). 0 after a line on stderr.
+int rmtool_parse_view(const char* usage, int argc, char** argv, int count, RmtoolView* view);
+// A width x height RGB framebuffer, with a depth buffer when asked, bound for drawing.
+// 0 without framebuffer objects.
+int rmtool_make_target(int width, int height, int with_depth);
+// The bound target's pixels as an RGB PNG; 0 after a line on stderr.
+int rmtool_write_picture(const char* path, int width, int height);
+
 // rmtool_ground.cpp
 struct Terrain;
 // render-ground NAME X Y Z YAW PITCH W H OUT.png: the ground alone from that eye (feet;
 // radians, yaw 0 along -z, negative pitch down) into a W x H RGB PNG.
 int rmtool_render_ground(int argc, char** argv);
+// rmtool_world.cpp
+// render-world NAME X Y Z YAW PITCH W H OUT.png [TICK]: the whole track loaded as the game
+// loads it, drawn as one world frame at race tick TICK (default 0) from that eye; prints
+// "billboards:" (drawn) and "flares_visible:".
+int rmtool_render_world(int argc, char** argv);
 // The renderer's lines of rmtool track: lod_nodes and ground_textures.
 void rmtool_track_render_lines(const Terrain* t);
 // Every message posted since the ring's message_next was first, one a line on stderr.

@@ -5,79 +5,16 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "engine/gl.h"
 #include "engine/msg.h"
-#include "engine/png_io.h"
+#include "frontend/camera.h"
 #include "platform/host/host_egl.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_ground.h"
 #include "terrain/terrain_mesh.h"
-
-namespace {
-
-const double FIELD_OF_VIEW = 110.0; // degrees, the game's default
-
-int parse_number(const char* text, double* out)
-{
-    char* end = nullptr;
-    const double v = strtod(text, &end);
-    if (end == text || *end || !std::isfinite(v))
-        return 0;
-    *out = v;
-    return 1;
-}
-
-// The game's perspective for a drawable of width x height pixels: the field of view is the
-// horizontal angle of a 4:3 view.
-void set_perspective(int width, int height)
-{
-    glViewport(0, 0, width, height);
-    const double a = FIELD_OF_VIEW * M_PI / 360.0;
-    double half_w, half_h;
-    if ((double)width / height > 4.0 / 3.0) {
-        half_h = 0.75 * std::tan(a);
-        half_w = half_h * width / height;
-    } else {
-        half_w = std::tan(a);
-        half_h = half_w * height / width;
-    }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-half_w * 0.25, half_w * 0.25, -half_h * 0.25, half_h * 0.25, 0.25, 5000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-// A colour texture of width x height as the drawing target; 0 when there is none.
-GLuint make_target(int width, int height, GLuint* texture)
-{
-    const GlEntryPoints& gl = gl_entry_points;
-    if (!gl_has_fbo)
-        return 0;
-    glGenTextures(1, texture);
-    glBindTexture(GL_TEXTURE_2D, *texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    GLuint fb = 0;
-    gl.glGenFramebuffersEXT(1, &fb);
-    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
-    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, *texture, 0);
-    if (gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
-        gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-        gl.glDeleteFramebuffersEXT(1, &fb);
-        return 0;
-    }
-    return fb;
-}
-
-} // namespace
 
 void rmtool_print_messages(int first)
 {
@@ -107,29 +44,15 @@ void rmtool_track_render_lines(const Terrain* t)
 
 int rmtool_render_ground(int argc, char** argv)
 {
-    if (argc != 9) {
-        fprintf(stderr, "usage: rmtool render-ground NAME X Y Z YAW PITCH W H OUT.png\n");
+    RmtoolView v;
+    if (!rmtool_parse_view("render-ground NAME X Y Z YAW PITCH W H OUT.png", argc, argv, 9, &v))
         return 1;
-    }
-    double v[7];
-    for (int i = 0; i < 7; ++i)
-        if (!parse_number(argv[1 + i], &v[i])) {
-            fprintf(stderr, "rmtool: bad number '%s'\n", argv[1 + i]);
-            return 1;
-        }
-    const int width = (int)v[5], height = (int)v[6];
-    if (v[5] != width || v[6] != height || width < 1 || height < 1 || width > 8192 || height > 8192) {
-        fprintf(stderr, "rmtool: the picture must be 1 to 8192 pixels a side\n");
-        return 1;
-    }
     if (!host_egl_open_headless()) {
         fprintf(stderr, "rmtool: no OpenGL context: %s\n", host_egl_error());
         return 1;
     }
     gl_load_extensions();
-    GLuint picture = 0;
-    const GLuint target = make_target(width, height, &picture);
-    if (!target) {
+    if (!rmtool_make_target(v.width, v.height, 0)) {
         fprintf(stderr, "rmtool: no framebuffer objects to draw into\n");
         return 1;
     }
@@ -139,42 +62,28 @@ int rmtool_render_ground(int argc, char** argv)
         rmtool_print_messages(first);
         return 1;
     }
-    // The eye and its axes: yaw 0 looks along -z, positive yaw turns toward +x, negative
-    // pitch looks down.
-    const double yaw = v[3], pitch = v[4];
-    const float forward[3] = { (float)(std::sin(yaw) * std::cos(pitch)), (float)std::sin(pitch),
-                               (float)(-std::cos(yaw) * std::cos(pitch)) };
-    const float right[3] = { (float)std::cos(yaw), 0.0f, (float)std::sin(yaw) };
-    const float back[3] = { -forward[0], -forward[1], -forward[2] };
-    const float up[3] = { back[1] * right[2] - back[2] * right[1], back[2] * right[0] - back[0] * right[2],
-                          back[0] * right[1] - back[1] * right[0] };
     for (int i = 0; i < 3; ++i) {
-        terrain->camera_position[i] = (float)v[i];
-        terrain->camera_forward[i] = forward[i];
+        terrain->camera_position[i] = v.eye[i];
+        terrain->camera_forward[i] = -v.view[i * 3 + 2];
     }
     // One frame's update composes one clip texture: enough frames for every slot.
     for (int frame = 0; frame <= TERRAIN_CLIP_LEVELS * TERRAIN_CLIP_TEXTURES; ++frame)
         terrain_update_ground_textures(terrain);
 
-    set_perspective(width, height);
-    const float rotation[16] = { right[0], up[0], back[0], 0, right[1], up[1], back[1], 0,
-                                 right[2], up[2], back[2], 0, 0,        0,     0,       1 };
+    camera_set_perspective(v.width, v.height); // the settings' Field Of View, 110 by default
+    const float* m = v.view;
+    const float rotation[16] = { m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, 0, 0, 0, 1 };
     glLoadMatrixf(rotation);
     glClearColor(0.55f, 0.7f, 0.9f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
-    glTranslatef(-terrain->camera_position[0], -terrain->camera_position[1], -terrain->camera_position[2]);
+    glTranslatef(-v.eye[0], -v.eye[1], -v.eye[2]);
     terrain_draw(terrain);
 
-    std::vector<unsigned char> pixels((size_t)width * (size_t)height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     const int polygons = terrain->ground_polygon_count;
     terrain_free(terrain);
-    if (!png_io_write_rgb(argv[8], pixels.data(), width, height)) {
-        fprintf(stderr, "rmtool: can't write '%s'\n", argv[8]);
+    if (!rmtool_write_picture(argv[8], v.width, v.height))
         return 1;
-    }
     printf("ground_polygons: %d\n", polygons);
     return 0;
 }

@@ -1,0 +1,165 @@
+// bench_frontend: the world drawing.
+//   world_frame_640x480: N ms    one scene_render_world of millbrook from its start straight,
+//                                everything but riders, glFinish included, on the headless
+//                                context (llvmpipe): mean over 40 frames after 8 warm-up frames
+//   billboard_pass_10000: N us   keys, sort and batching of 10,000 billboards spread around
+//                                the eye (8 textures, the default lookahead), no drawing:
+//                                best of 200 passes
+// With an argument, the data set in that folder is used; otherwise mkdata writes one into
+// a temporary folder first.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "engine/gl.h"
+#include "engine/runtime.h"
+#include "engine/string_util.h"
+#include "frontend/billboard_pass.h"
+#include "frontend/scene.h"
+#include "game/track.h"
+#include "platform/host/host_egl.h"
+#include "sim/race.h"
+#include "terrain/terrain.h"
+#include "terrain/terrain_ground.h"
+#include "terrain/track_list.h"
+#include "terrain/track_objects.h"
+#include "tools/common/bench_data.h"
+#include "tools/common/track_ground.h"
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A 640 x 480 colour and depth target in place of the window's back buffer.
+bool make_target(int width, int height)
+{
+    const GlEntryPoints& gl = gl_entry_points;
+    if (!gl_has_fbo)
+        return false;
+    GLuint colour = 0, depth = 0, fb = 0;
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glGenTextures(1, &depth);
+    glBindTexture(GL_TEXTURE_2D, depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glGenFramebuffersEXT(1, &fb);
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
+    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
+    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
+    return gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+}
+
+int world_frame()
+{
+    const int width = 640, height = 480;
+    if (!host_egl_open_headless()) {
+        fprintf(stderr, "bench_frontend: no OpenGL context: %s\n", host_egl_error());
+        return 0;
+    }
+    gl_load_extensions();
+    gl_shaders_enabled = 0; // "Use Shader Programs" is No by default
+    if (!make_target(width, height)) {
+        fprintf(stderr, "bench_frontend: no framebuffer objects to draw into\n");
+        return 0;
+    }
+    track_list_discover();
+    current_track = string_intern("millbrook");
+    if (!track_load()) {
+        fprintf(stderr, "bench_frontend: millbrook does not load\n");
+        return 0;
+    }
+    race = RaceState{};
+    race.race_five_second_ticks = 640;
+    race.race_total_laps = RACE_LAPS_UNKNOWN;
+    race.race_halfway_lap = RACE_LAPS_UNKNOWN;
+    screen_width = width;
+    screen_height = height;
+    // On the start straight, a rider's eye height up, looking along it and a little down.
+    float point[2], heading[2];
+    track_ground_millbrook_start(point, heading);
+    const float eye[3] = { point[0], terrain_height_at(terrain, point[0], point[1]) + 6.0f, point[1] };
+    const float pitch = -0.15f, c = std::cos(pitch), s = std::sin(pitch);
+    const float forward[3] = { heading[0] * c, s, heading[1] * c };
+    const float right[3] = { -heading[1], 0, heading[0] };
+    const float up[3] = { right[1] * forward[2] - right[2] * forward[1], right[2] * forward[0] - right[0] * forward[2],
+                          right[0] * forward[1] - right[1] * forward[0] };
+    const float view[9] = { right[0], up[0], -forward[0], right[1], up[1], -forward[1], right[2], up[2], -forward[2] };
+    for (int i = 0; i < 3; ++i) {
+        terrain->camera_position[i] = eye[i];
+        terrain->camera_forward[i] = forward[i];
+    }
+    for (int frame = 0; frame < TERRAIN_CLIP_LEVELS * TERRAIN_CLIP_TEXTURES; ++frame)
+        terrain_update_ground_textures(terrain);
+    for (int frame = 0; frame < 8; ++frame)
+        scene_render_world(eye, view, -1);
+    glFinish();
+    const int frames = 40;
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        scene_render_world(eye, view, -1);
+        glFinish();
+    }
+    const double t = seconds_since(start) / frames;
+    track_free();
+    printf("world_frame_640x480: %.2f ms\n", t * 1e3);
+    return 1;
+}
+
+void billboard_pass()
+{
+    const int count = 10000;
+    track_objects_init();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> xz(-1500, 1500), size(2, 12), aspect(0.3f, 2.0f);
+    std::uniform_int_distribution<int> texture(1, 8);
+    const int zeros[2] = {};
+    for (int i = 0; i < count; ++i) {
+        Billboard b = {};
+        b.x = xz(rng);
+        b.z = xz(rng);
+        b.size = size(rng);
+        b.aspect = aspect(rng);
+        b.texture = (unsigned)texture(rng);
+        b.tint[0] = b.tint[1] = b.tint[2] = b.tint[3] = 255;
+        talc_array_append(&billboards, &b);
+        talc_array_append(&billboard_order, &zeros[0]);
+        talc_array_append(&billboard_order, &zeros[1]);
+    }
+    const float eye[3] = { 0, 6, 0 };
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    const float view[9] = { c, 0, -s, 0, 1, 0, s, 0, c }; // level, turned a little
+    double best = 1e30;
+    int listed = 0;
+    for (int run = 0; run < 200; ++run) {
+        float r[3];
+        const auto start = std::chrono::steady_clock::now();
+        listed = billboard_pass_prepare(eye, view, r);
+        best = std::min(best, seconds_since(start));
+    }
+    track_objects_free();
+    if (listed <= 0)
+        fprintf(stderr, "bench_frontend: no billboard in front of the eye\n");
+    printf("billboard_pass_10000: %.0f us\n", best * 1e6);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const BenchData data = bench_data_open(argc, argv, "bench_frontend");
+    if (data.folder.empty())
+        return 1;
+    const int drawn = world_frame();
+    billboard_pass();
+    bench_data_done(data);
+    return drawn ? 0 : 1;
+}

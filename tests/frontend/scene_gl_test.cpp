@@ -1,0 +1,143 @@
+#include "frontend/scene.h"
+
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "engine/runtime.h"
+#include "engine/string_util.h"
+#include "frontend/camera.h"
+#include "game/settings.h"
+#include "game/track.h"
+#include "sim/race.h"
+#include "support/data_folders.h"
+#include "support/gl_context.h"
+#include "support/world_track.h"
+#include "terrain/terrain.h"
+#include "terrain/track_list.h"
+#include "terrain/track_objects.h"
+
+namespace {
+const int W = 96, H = 72;
+
+// The views of the small world track: yaw 0 looks north (-z), negative pitch down.
+void view_of(float yaw, float pitch, float view[9])
+{
+    const float f[3] = { std::sin(yaw) * std::cos(pitch), std::sin(pitch), -std::cos(yaw) * std::cos(pitch) };
+    const float r[3] = { std::cos(yaw), 0, std::sin(yaw) };
+    const float b[3] = { -f[0], -f[1], -f[2] };
+    const float u[3] = { b[1] * r[2] - b[2] * r[1], b[2] * r[0] - b[0] * r[2], b[0] * r[1] - b[1] * r[0] };
+    for (int i = 0; i < 3; ++i) {
+        view[i * 3 + 0] = r[i];
+        view[i * 3 + 1] = u[i];
+        view[i * 3 + 2] = b[i];
+    }
+}
+
+class WorldFrame : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        test_write_world_track(test_data_folders_fresh().game, "world");
+        ASSERT_EQ(track_list_discover(), 1);
+        current_track = string_intern("world");
+        ASSERT_EQ(track_load(), 1);
+        ASSERT_TRUE(gl_context_target(W, H));
+        screen_width = W;
+        screen_height = H;
+        race = RaceState{};
+        race.race_five_second_ticks = 640;
+    }
+    void TearDown() override
+    {
+        track_free();
+        settings.lens_flare.index = 1;
+        GlTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(WorldFrame, StartsFromClearBuffersPastTheGroundsEdge)
+{
+    // Whatever an earlier frame left: red everywhere, every depth at the near plane.
+    glClearColor(1, 0, 0, 1);
+    glClearDepth(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1);
+    // North of the ground, looking away from it and down, where the sky box has no floor.
+    const float eye[3] = { 128, 30, -40 };
+    float view[9];
+    view_of(0, -0.7f, view);
+    scene_render_world(eye, view, -1);
+    const std::vector<uint8_t> p = gl_context_read_pixels(W, H);
+    int red = 0, sky = 0;
+    for (size_t i = 0; i < p.size(); i += 4) {
+        red += p[i] > 200 && p[i + 1] < 60 && p[i + 2] < 60;
+        sky += p[i] == 240 && p[i + 1] == 240 && p[i + 2] == 240;
+    }
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(sky, W * H / 8); // the sky box above the horizon
+    // Below, where nothing was drawn: the clear colour and the far depth.
+    const uint8_t* bottom = &p[((size_t)2 * W + W / 2) * 4];
+    EXPECT_LE(bottom[0] + bottom[1] + bottom[2], 3);
+    float depth = 0;
+    glReadPixels(W / 2, 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_FLOAT_EQ(depth, 1.0f);
+    EXPECT_EQ(billboard_draw_count, 0); // the board is behind
+}
+
+TEST_F(WorldFrame, DrawsTheGroundTheBoardAndTheSunFlare)
+{
+    // From the south edge looking north, level: the board ahead, the sun above it.
+    const float eye[3] = { 128, 6, 250 };
+    float view[9];
+    view_of(0, 0, view);
+    scene_render_world(eye, view, -1);
+    std::vector<uint8_t> p = gl_context_read_pixels(W, H);
+    EXPECT_EQ(billboard_draw_count, 1);
+    const LensFlare* flare = static_cast<const LensFlare*>(lens_flares.data);
+    ASSERT_EQ(lens_flares.count, 1);
+    EXPECT_FLOAT_EQ(flare->visibility, 1.0f);
+    EXPECT_NEAR(flare->screen_y, 0.5f, 1e-5);
+    // The flare's element at the sun: red added to the grey sky.
+    const CameraExtents e = camera_extents(W, H, 110);
+    const int sun_y = (int)((0.5f + e.half_height) / (2 * e.half_height) * H);
+    const uint8_t* sun = &p[((size_t)sun_y * W + W / 2) * 4];
+    EXPECT_GE(sun[0], 250);
+    EXPECT_EQ(sun[1], 240);
+    // The green board just below the middle, the ground at the bottom, neither grey sky.
+    const uint8_t* board = &p[((size_t)(H / 2 - 3) * W + W / 2) * 4];
+    EXPECT_GT(board[1], board[0] + 60);
+    const uint8_t* ground = &p[((size_t)1 * W + 4) * 4];
+    EXPECT_NE(ground[0], 240);
+    EXPECT_LT(ground[0], 250);
+
+    // "Enable Lens Flares" No: the same frame without the red.
+    settings.lens_flare.index = 0;
+    scene_render_world(eye, view, -1);
+    p = gl_context_read_pixels(W, H);
+    sun = &p[((size_t)sun_y * W + W / 2) * 4];
+    EXPECT_EQ(sun[0], 240);
+}
+
+TEST_F(WorldFrame, LoadingScreenIsBlackWithTheTitleInTheMiddle)
+{
+    camera_set_perspective(W, H);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    title_texture = sky_textures[0]; // any picture will do: the grey sky
+    scene_draw_loading_screen("Loading track...");
+    title_texture = 0;
+    const std::vector<uint8_t> p = gl_context_read_pixels(W, H);
+    const uint8_t* corner = &p[((size_t)1 * W + 1) * 4];
+    EXPECT_LE(corner[0] + corner[1] + corner[2], 3);
+    const uint8_t* middle = &p[((size_t)(H / 2) * W + W / 2) * 4];
+    EXPECT_EQ(middle[0], 240);
+    // The title square's side is half the screen height: a quarter of it from the middle
+    // is just inside, a little more is outside.
+    const uint8_t* inside = &p[((size_t)(H / 2) * W + W / 2 + H / 4 - 2) * 4];
+    const uint8_t* outside = &p[((size_t)(H / 2) * W + W / 2 + H / 4 + 2) * 4];
+    EXPECT_EQ(inside[0], 240);
+    EXPECT_LE(outside[0], 3);
+}
