@@ -333,7 +333,6 @@ namespace {
 // Four floats in one register (GCC and Clang vectors); the fourth lane is unused. The
 // operations are the same single-precision ones in the same order as scalar code.
 typedef float Float4 __attribute__((vector_size(16)));
-typedef int Int4 __attribute__((vector_size(16)));
 
 inline Float4 load3(const float* p) { return Float4 { p[0], p[1], p[2], 0 }; }
 
@@ -353,9 +352,9 @@ inline void store3_over(float* p, Float4 v) { memcpy(p, &v, sizeof v); }
 inline void unit3_pair(Float4& a, Float4& b)
 {
     const Float4 aa = a * a, bb = b * b;
-    const Float4 low = __builtin_shuffle(aa, bb, Int4 { 0, 4, 1, 5 });  // ax ay, bx by
-    const Float4 high = __builtin_shuffle(aa, bb, Int4 { 2, 6, 2, 6 }); // az, bz
-    const Float4 sums = low + __builtin_shuffle(low, Int4 { 2, 3, 2, 3 }) + high;
+    const Float4 low = __builtin_shufflevector(aa, bb, 0, 4, 1, 5);  // ax ay, bx by
+    const Float4 high = __builtin_shufflevector(aa, bb, 2, 6, 2, 6); // az, bz
+    const Float4 sums = low + __builtin_shufflevector(low, low, 2, 3, 2, 3) + high;
     const float la = std::sqrt(sums[0]), lb = std::sqrt(sums[1]);
     const Float4 inverse = Float4 { 1, 1, 1, 1 } / Float4 { la, lb, 1, 1 };
     if (la > 0)

@@ -650,7 +650,7 @@ int scan(Stream* s, const char* format, va_list args)
                 ++p;
             }
             if (*p == ']') {
-                member[']'] = true;
+                member[static_cast<unsigned char>(']')] = true;
                 ++p;
             }
             while (*p && *p != ']') {

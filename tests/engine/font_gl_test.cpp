@@ -48,9 +48,9 @@ std::vector<int> lit_columns(const std::vector<uint8_t>& p, int w, int row)
 TEST_F(GlTest, TextDrawLaysGlyphsOutInLineHeights)
 {
     load_block_font();
-    EXPECT_FLOAT_EQ(font_main.advances['"'], 1.0f);
-    EXPECT_FLOAT_EQ(font_main.advances['A'], 0.5f);
-    EXPECT_FLOAT_EQ(font_main.advances[' '], 0.5f); // as wide as '-'
+    EXPECT_FLOAT_EQ(font_main.advances[uint8_t('"')], 1.0f);
+    EXPECT_FLOAT_EQ(font_main.advances[uint8_t('A')], 0.5f);
+    EXPECT_FLOAT_EQ(font_main.advances[uint8_t(' ')], 0.5f); // as wide as '-'
 
     const int W = 128, H = 64;
     ASSERT_TRUE(gl_context_target(W, H));

@@ -70,9 +70,9 @@ TEST(FontSheet, CellsFollowTheMarksAndWrapToTheFirstLine)
     expect_glyph(f, 'e', 0, 0, 4, 4); // the list outlasts the cells: the first line again
     expect_glyph(f, 0xE9, 4, 0, 10, 4);
     expect_glyph(f, 'g', 0, 4, 6, 8);
-    EXPECT_FLOAT_EQ(f.advances[' '], f.advances['-']);
-    EXPECT_FLOAT_EQ(f.advances['z'], FONT_MISSING_ADVANCE);
-    EXPECT_FLOAT_EQ(f.glyphs['z'].s1, 0.0f);
+    EXPECT_FLOAT_EQ(f.advances[uint8_t(' ')], f.advances[uint8_t('-')]);
+    EXPECT_FLOAT_EQ(f.advances[uint8_t('z')], FONT_MISSING_ADVANCE);
+    EXPECT_FLOAT_EQ(f.glyphs[uint8_t('z')].s1, 0.0f);
     EXPECT_EQ(f.width, 16);
     EXPECT_EQ(f.height, 8);
 
@@ -95,7 +95,7 @@ TEST(FontSheet, UnreadableSheetLeavesTheFontEmpty)
     EXPECT_FALSE(font_from_image(&f, "@no-such-sheet.png", "abc"));
     EXPECT_EQ(f.tid, 0u);
     EXPECT_EQ(f.pixels, nullptr);
-    EXPECT_FLOAT_EQ(f.advances['a'], FONT_MISSING_ADVANCE);
+    EXPECT_FLOAT_EQ(f.advances[uint8_t('a')], FONT_MISSING_ADVANCE);
 }
 
 TEST(TextWidth, TabsAndLineEnds)
@@ -103,8 +103,8 @@ TEST(TextWidth, TabsAndLineEnds)
     Font saved = font_main;
     for (float& a : font_main.advances)
         a = 1.0f;
-    font_main.advances[' '] = 0.5f; // tab stops every 4 units
-    font_main.advances['w'] = 2.5f;
+    font_main.advances[uint8_t(' ')] = 0.5f; // tab stops every 4 units
+    font_main.advances[uint8_t('w')] = 2.5f;
     struct Case { const char* text; float width; } cases[] = {
         { "", 0.0f },
         { "abc", 3.0f },

@@ -100,8 +100,8 @@ TEST_F(MkdataImages, MainFontCutsIntoInkedCells)
             EXPECT_FALSE(g.s0 == f.glyphs[c - 1].s0 && g.t0 == f.glyphs[c - 1].t0) << char(c);
         }
     }
-    EXPECT_GT(f.advances['W'], 2 * f.advances['i']);
-    EXPECT_FLOAT_EQ(f.advances[' '], f.advances['-']);
+    EXPECT_GT(f.advances[uint8_t('W')], 2 * f.advances[uint8_t('i')]);
+    EXPECT_FLOAT_EQ(f.advances[uint8_t(' ')], f.advances[uint8_t('-')]);
     free(f.pixels);
 }
 

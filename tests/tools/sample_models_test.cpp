@@ -107,7 +107,7 @@ TEST(SampleModels, BikePartsSitAtTheBikeTableScale)
     }
     // The tyres reach the tyre torus of the bike table: ring plus tube radius.
     for (auto [name, outer] : { std::pair { "front_wheel.hv", 1.1666667f }, std::pair { "rear_wheel.hv", 1.0833333f } }) {
-        auto it = std::find_if(files.begin(), files.end(), [&](const SampleModelFile& f) { return f.name == name; });
+        auto it = std::find_if(files.begin(), files.end(), [name = name](const SampleModelFile& f) { return f.name == name; });
         Model* m = read_back(*it);
         float reach = 0;
         for (const Model* p = m; p; p = p->next)

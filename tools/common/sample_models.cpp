@@ -288,7 +288,7 @@ HvModel wheel_model(bool front, bool detailed)
 // ---- rider ---------------------------------------------------------------------------
 // Bones: 0, 1 left and right forearm; 2, 3 upper arms; 4, 5 shins; 6, 7 thighs; 8 pelvis.
 // The rest pose stands upright with the arms out along x, as the skeleton's rest points.
-const float SHOULDER_X = 0.556f, SHOULDER_Y = 0.875f, UPPER_ARM = 0.9f;
+const float SHOULDER_X = 0.556f, UPPER_ARM = 0.9f; // shoulders at y 0.875
 const float HIP_X = 0.269f, HIP_Y = -0.88f, THIGH = 1.328f;
 
 float clamp01(float x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
