@@ -8,6 +8,7 @@
 #include "engine/runtime.h"
 #include "engine/shape.h"
 #include "engine/texture.h"
+#include "game/series.h"
 #include "game/track.h"
 #include "sim/racing_line.h"
 #include "sim/statue_grid.h"
@@ -49,6 +50,19 @@ TEST_F(GlTest, MillbrookLoadsWithItsObjects)
         EXPECT_NE(track.find(key), std::string::npos) << key;
 
     ASSERT_EQ(track_list_discover(), 2);
+    // The sample series races robots of the roster on millbrook.
+    series_load_all();
+    ASSERT_EQ(series_count, 1);
+    EXPECT_STREQ(series_list[0].title, "Millbrook Cup");
+    EXPECT_EQ(series_list[0].completed, 0);
+    for (int i = 0; i < series_list[0].opponent_count; ++i) {
+        EXPECT_GE(series_list[0].opponent_numbers[i], 20);
+        EXPECT_LE(series_list[0].opponent_numbers[i], 99);
+    }
+    for (int m = 0; m < series_list[0].moto_count; ++m)
+        EXPECT_STREQ(track_folders[series_list[0].motos[m].track], "millbrook");
+    series_free_all();
+
     current_track = "millbrook";
     ASSERT_EQ(track_load(), 1);
     EXPECT_STREQ(current_track_name, "Millbrook");

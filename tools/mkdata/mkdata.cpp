@@ -27,6 +27,7 @@ int main(int argc, char** argv)
         { "fonts", mkdata_fonts },
         { "images", mkdata_images },
         { "sounds", mkdata_sounds },
+        { "series", mkdata_series },
     };
     for (const Piece& p : pieces)
         if (!p.write(out)) {

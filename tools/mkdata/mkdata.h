@@ -10,3 +10,4 @@ int mkdata_track(const std::string& out); // millbrook.saf and millbrook_practic
 int mkdata_track_objects(const std::string& out); // millbrook's objects into millbrook.saf; shapes.saf
 int mkdata_models(const std::string& out); // models.saf and a few plain .hv files
 int mkdata_sounds(const std::string& out); // the .pipeinfo files, plain and in sounds.saf
+int mkdata_series(const std::string& out); // millbrook.series, a points series on millbrook
