@@ -20,6 +20,7 @@
 #include "frontend/scene_fade.h"
 #include "frontend/scene_flaggers.h"
 #include "frontend/scene_objects.h"
+#include "game/net_client.h"
 #include "game/track.h"
 #include "platform/talc_window.h"
 #include "sim/bike.h"
@@ -74,8 +75,8 @@ void set_flaggers()
 void rider_fades(float fade[MAX_RIDERS])
 {
     FadeRace f = {};
-    f.online = 0;
-    f.own_slot = MAX_RIDERS;
+    f.online = net_client.net_socket >= 0;
+    f.own_slot = net_client.net_own_slot;
     f.sim_tick = race.sim_tick;
     f.ghost_fade_distance = scene_view_settings().ghost_fade_distance;
     for (int i = 0; i < MAX_RIDERS; ++i) {
@@ -84,6 +85,7 @@ void rider_fades(float fade[MAX_RIDERS])
         r.present = b != nullptr;
         r.local = race.rider_kind[i] == RIDER_KIND_LOCAL;
         r.remote = race.rider_kind[i] == RIDER_KIND_REMOTE;
+        r.peer_last_tick = net_peers.peer_last_tick[i];
         if (b && b->bodies[BIKE_BODY_FRAME]) {
             const dReal* p = dBodyGetPosition(b->bodies[BIKE_BODY_FRAME]);
             for (int k = 0; k < 3; ++k)
@@ -228,14 +230,12 @@ void scene_render_world(const float eye[3], const float view[9], int first_perso
 
     float fade[MAX_RIDERS];
     rider_fades(fade);
-    for (int i = 0; i < MAX_RIDERS; ++i) {
-        if (!race.riders[i] || fade[i] < 1.0f)
-            continue;
-        int mode = BIKE_DRAW_NORMAL;
-        if (i == first_person_slot)
-            mode = scene_view_settings().hide_rider ? BIKE_DRAW_FIRST_PERSON_HIDDEN : BIKE_DRAW_FIRST_PERSON;
-        bike_draw(race.riders[i], mode, eye);
-    }
+    const int first_person_mode =
+        scene_view_settings().hide_rider ? BIKE_DRAW_FIRST_PERSON_HIDDEN : BIKE_DRAW_FIRST_PERSON;
+    auto mode_of = [&](int slot) { return slot == first_person_slot ? first_person_mode : BIKE_DRAW_NORMAL; };
+    for (int i = 0; i < MAX_RIDERS; ++i)
+        if (race.riders[i] && fade[i] >= 1.0f)
+            bike_draw(race.riders[i], mode_of(i), eye);
 
     scene_draw_track_objects(eye);
     glDisable(GL_ALPHA_TEST);
@@ -248,7 +248,7 @@ void scene_render_world(const float eye[3], const float view[9], int first_perso
         if (fade[i] <= 0.0f)
             glDepthMask(GL_FALSE);
         rider_alpha = fade[i];
-        bike_draw(race.riders[i], i == first_person_slot ? BIKE_DRAW_FIRST_PERSON : BIKE_DRAW_NORMAL, eye);
+        bike_draw(race.riders[i], mode_of(i), eye);
         rider_alpha = 1.0f;
         glDepthMask(GL_TRUE);
     }

@@ -1,7 +1,6 @@
 #include "frontend/scene_fade.h"
 
-#include <cmath>
-
+#include "engine/vec3.h"
 #include "sim/sim_world.h"
 
 void scene_rider_fades(const FadeRace& race, float fade[SCENE_FADE_RIDERS])
@@ -29,9 +28,9 @@ void scene_rider_fades(const FadeRace& race, float fade[SCENE_FADE_RIDERS])
         const FadeRider& r = race.riders[i];
         if (!r.remote)
             continue;
-        const float dx = r.frame_position[0] - p[0], dy = r.frame_position[1] - p[1],
-                    dz = r.frame_position[2] - p[2];
-        const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        float between[3];
+        vec3_sub(between, r.frame_position, p);
+        const float d = vec3_length(between);
         const float f = (d - g / 2) / (g - g / 2);
         fade[i] = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
     }

@@ -1,6 +1,8 @@
 // rmtool render-world: the real tool draws a whole small track into a PNG.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "support/run_tool.h"
 #include "support/test_env.h"
 #include "support/world_track.h"
+#include "tools/common/track_ground.h"
 
 TEST(RmtoolRenderWorld, DrawsTheTrackAndCountsWhatItShows)
 {
@@ -39,4 +42,26 @@ TEST(RmtoolRenderWorld, DrawsTheTrackAndCountsWhatItShows)
         EXPECT_EQ(r.code, 1) << bad;
         EXPECT_FALSE(r.err.empty()) << bad;
     }
+}
+
+TEST(RmtoolRenderWorld, MillbrooksSunFlareShinesFromTheStart)
+{
+    const TestDataFolders f = test_data_folders_fresh();
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    ASSERT_EQ(made.code, 0) << made.err;
+    // From behind the start gate, a rider's eye up, straight at the sun and then away.
+    float sun[3];
+    track_ground_millbrook_sun(sun);
+    const double yaw = std::atan2(sun[0], -sun[2]), pitch = std::asin(sun[1]);
+    const std::string out = test_env_root() + "/millbrook.png";
+    char eye[200];
+    snprintf(eye, sizeof eye, "150 8 145 %.6f %.6f 160 120 ", yaw, pitch);
+    ToolRun r = test_tool("rmtool", std::string("render-world millbrook ") + eye + out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nflares_visible: 1\n"), std::string::npos) << r.out;
+    snprintf(eye, sizeof eye, "150 8 145 %.6f 0 160 120 ", yaw + M_PI);
+    r = test_tool("rmtool", std::string("render-world millbrook ") + eye + out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nflares_visible: 0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("billboards: 0\n"), std::string::npos) << r.out; // the track's own
 }

@@ -259,6 +259,14 @@ void track_ground_millbrook_start(float point[2], float heading[2])
     point[1] = CONTROL[0][1] + heading[1] * START_OFFSET;
 }
 
+void track_ground_millbrook_sun(float sun[3])
+{
+    const float toward[3] = { -0.55f, 0.5f, 0.65f }; // late in the day: long shadows
+    const float len = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2]);
+    for (int i = 0; i < 3; ++i)
+        sun[i] = toward[i] / len;
+}
+
 TrackGround track_ground_millbrook()
 {
     TrackGround g;
@@ -359,10 +367,7 @@ TrackGround track_ground_millbrook()
                            c.z + c.tx * (3.0f - 2.5f * k), a, 0.8f, 18.0f, "@millbrook/skid.png");
     }
 
-    const float sun[3] = { -0.55f, 0.5f, 0.65f }; // late in the day: long shadows
-    const float len = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
-    for (int i = 0; i < 3; ++i)
-        g.sun[i] = sun[i] / len;
+    track_ground_millbrook_sun(g.sun);
     const float color[3] = { 0.95f, 0.9f, 0.8f }, ambient[3] = { 0.45f, 0.47f, 0.55f };
     memcpy(g.sun_color, color, sizeof color);
     memcpy(g.ambient, ambient, sizeof ambient);

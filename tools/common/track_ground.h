@@ -47,6 +47,8 @@ struct TrackGround {
 
 // The default track's ground: level 8 (513 samples a side) at 2 ft.
 TrackGround track_ground_millbrook();
+// The unit direction toward millbrook's sun, which lights its ground and stands in the sky.
+void track_ground_millbrook_sun(float sun[3]);
 // The line along which millbrook's start straight runs: start point and unit heading (x, z).
 void track_ground_millbrook_start(float point[2], float heading[2]);
 

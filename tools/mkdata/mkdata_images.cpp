@@ -7,6 +7,7 @@
 
 #include "tools/common/image_write.h"
 #include "tools/common/saf_writer.h"
+#include "tools/common/track_ground.h"
 
 #include <zlib.h>
 
@@ -221,7 +222,17 @@ Rgba sky_colour(float dx, float dy, float dz)
     density *= smoothstep(0.03f, 0.22f, dy);
     const float under = noise_fbm(px * 2.0f + 3.0f, pz * 2.0f, 3, 0, 55u);
     const Rgba cloud = mix(Rgba{ 0.98f, 0.98f, 0.97f, 1 }, Rgba{ 0.72f, 0.74f, 0.78f, 1 }, clamp01(under * 1.2f - 0.2f));
-    return mix(sky, cloud, density * 0.95f);
+    sky = mix(sky, cloud, density * 0.95f);
+    // The sun that lights the ground, a white disc of about 2 degrees in a warm halo, bright
+    // enough for its lens flare to shine through.
+    float sun[3];
+    track_ground_millbrook_sun(sun);
+    const float along = dx * sun[0] + dy * sun[1] + dz * sun[2];
+    const float angle = std::acos(along < 1.0f ? along : 1.0f) * 180.0f / (float)M_PI;
+    const Rgba disc{ 1.0f, 0.99f, 0.95f, 1 };
+    if (angle < 2.0f)
+        return disc;
+    return mix(sky, disc, 0.85f * std::exp(-(angle - 2.0f) * 0.6f));
 }
 
 std::string sky_face(int face)

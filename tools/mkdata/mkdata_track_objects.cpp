@@ -436,10 +436,13 @@ std::string lighting_text(const std::string& sun_lines)
            "sky_n @sky-n.ppm\nsky_e @sky-e.ppm\nsky_s @sky-s.ppm\nsky_w @sky-w.ppm\nsky_u @sky-u.ppm\n"
            "sky_env @sky-env.ppm\n"
            "fog [ 0.72 0.78 0.86 ] 0.0009\n"
-           "flare_element [ 0 0 ] [ 1 0.95 0.8 ] 3 @millbrook/flare.png\n"
-           "flare_element [ 0.35 0 ] [ 0.6 0.7 1 ] 0.6 @millbrook/flare_ring.png\n"
-           "flare_element [ 0.7 0 ] [ 1 0.8 0.5 ] 0.3 @millbrook/flare.png\n"
-           "flare_element [ 1.3 0 ] [ 0.5 1 0.6 ] 0.9 @millbrook/flare_ring.png\n" +
+           // Each element at b times the sun's place on the screen (a turns it aside): the
+           // glow on the sun, then rings and spots along the line through the centre. Sizes
+           // are half sides in units of the view at unit distance (about 1.4 to the edge).
+           "flare_element [ 0 1 ] [ 1 0.95 0.8 ] 0.5 @millbrook/flare.png\n"
+           "flare_element [ 0 0.6 ] [ 0.3 0.35 0.5 ] 0.12 @millbrook/flare_ring.png\n"
+           "flare_element [ 0 0.3 ] [ 0.5 0.4 0.25 ] 0.05 @millbrook/flare.png\n"
+           "flare_element [ 0 -0.35 ] [ 0.25 0.5 0.3 ] 0.2 @millbrook/flare_ring.png\n" +
            sun_flare_line(sun_lines);
 }
 
