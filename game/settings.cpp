@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/msg.h"
@@ -12,6 +13,8 @@
 #include "engine/talc_base.h"
 #include "engine/texture.h"
 #include "engine/runtime.h"
+#include "engine/save_file.h"
+#include "engine/vfs.h"
 
 const char* const settings_bike_names[SETTINGS_BIKES] = {
     "ra250f(2009)", "rb250f(2009)", "rc250f(2009)", "rd250f(2009)",
@@ -514,12 +517,22 @@ void config_read()
 
 int config_write()
 {
-    Stream* out = stream_open("@config", "wb");
-    if (!out)
+    const char* user = vfs_data_folder(0);
+    if (!user)
         return 0;
+    SaveFile f;
+    const std::string target = std::string(user) + "config";
+    if (!save_file_open(&f, target.c_str())) {
+        msg_postf("Can't write %s", target.c_str());
+        return 0;
+    }
     for (const ConfigEntry& e : config_entries())
-        write_entry(out, e);
-    return stream_close(out);
+        save_file_check(&f, write_entry(f.stream, e) >= 0);
+    if (!save_file_commit(&f)) {
+        msg_postf("Can't save settings to %s; the old file is kept", target.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int binding_parse(SettingKeyBinding* binding, const char* text)

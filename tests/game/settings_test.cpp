@@ -8,6 +8,9 @@
 #include <cmath>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The settings as main has them before reading the file: record defaults, then Stability 100.
@@ -295,4 +298,18 @@ TEST(SettingsStability, PresetLevels)
         EXPECT_DOUBLE_EQ(settings.slow_damping_speed.value, 40) << c.stability;
         EXPECT_DOUBLE_EQ(settings.stability.value, 100) << "the preset leaves Stability itself";
     }
+}
+
+TEST(SettingsFile, FailedSaveKeepsTheOldFile)
+{
+    TestDataFolders f = test_data_folders_fresh();
+    start_values();
+    test_env_write_file(f.user + "/config", "laps=7\n");
+    // The temporary file beside the target cannot be made.
+    ASSERT_EQ(mkdir((f.user + "/config.saving").c_str(), 0700), 0);
+    EXPECT_EQ(config_write(), 0);
+    EXPECT_EQ(read_config(f), "laps=7\n");
+    rmdir((f.user + "/config.saving").c_str());
+    EXPECT_EQ(config_write(), 1);
+    EXPECT_EQ(read_config(f), default_file());
 }
