@@ -28,6 +28,7 @@
 #include "terrain/track_list.h"
 #include "terrain/track_objects.h"
 #include "tools/common/bench_data.h"
+#include "tools/common/gl_target.h"
 #include "tools/common/track_ground.h"
 
 namespace {
@@ -35,27 +36,6 @@ namespace {
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A 640 x 480 colour and depth target in place of the window's back buffer.
-bool make_target(int width, int height)
-{
-    const GlEntryPoints& gl = gl_entry_points;
-    if (!gl_has_fbo)
-        return false;
-    GLuint colour = 0, depth = 0, fb = 0;
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glGenTextures(1, &depth);
-    glBindTexture(GL_TEXTURE_2D, depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl.glGenFramebuffersEXT(1, &fb);
-    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fb);
-    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
-    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
-    return gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
 }
 
 int world_frame()
@@ -67,7 +47,7 @@ int world_frame()
     }
     gl_load_extensions();
     gl_shaders_enabled = 0; // "Use Shader Programs" is No by default
-    if (!make_target(width, height)) {
+    if (!gl_target_open(width, height, 1)) {
         fprintf(stderr, "bench_frontend: no framebuffer objects to draw into\n");
         return 0;
     }

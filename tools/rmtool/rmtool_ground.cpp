@@ -1,6 +1,7 @@
 // rmtool render-ground: the ground of a track alone, drawn from one eye by the terrain
 // renderer on a headless GL context into a PNG; and the renderer's lines of rmtool track.
 #include "tools/rmtool/rmtool.h"
+#include "tools/common/gl_target.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -52,7 +53,7 @@ int rmtool_render_ground(int argc, char** argv)
         return 1;
     }
     gl_load_extensions();
-    if (!rmtool_make_target(v.width, v.height, 0)) {
+    if (!gl_target_open(v.width, v.height, 0)) {
         fprintf(stderr, "rmtool: no framebuffer objects to draw into\n");
         return 1;
     }

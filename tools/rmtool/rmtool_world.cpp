@@ -1,6 +1,7 @@
 // rmtool render-world: one world frame of a whole track, as the game draws it, from one eye
 // on a headless GL context into a PNG.
 #include "tools/rmtool/rmtool.h"
+#include "tools/common/gl_target.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,7 @@ int rmtool_render_world(int argc, char** argv)
     }
     gl_load_extensions();
     gl_shaders_enabled = 0; // "Use Shader Programs" is No by default
-    if (!rmtool_make_target(v.width, v.height, 1)) {
+    if (!gl_target_open(v.width, v.height, 1)) {
         fprintf(stderr, "rmtool: no framebuffer objects to draw into\n");
         return 1;
     }
