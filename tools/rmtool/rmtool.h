@@ -62,9 +62,6 @@ struct RmtoolView {
 // (radians, yaw 0 along -z, positive toward +x, negative pitch down) and the picture size
 // (1 to 8192). 0 after a line on stderr.
 int rmtool_parse_view(const char* usage, int argc, char** argv, int count, RmtoolView* view);
-// A width x height RGB framebuffer, with a depth buffer when asked, bound for drawing.
-// 0 without framebuffer objects.
-int rmtool_make_target(int width, int height, int with_depth);
 // The bound target's pixels as an RGB PNG; 0 after a line on stderr.
 int rmtool_write_picture(const char* path, int width, int height);
 
@@ -89,3 +86,10 @@ void rmtool_print_messages(int first);
 // for each remote rider heard from, "offline" when the server drops us, then the messages
 // posted on stderr.
 int rmtool_online(int argc, char** argv);
+
+// rmtool_menu.cpp
+// menu SCREEN W H OUT.png [INPUT...]: the screen (main, quit, console) on a headless
+// context with the data's fonts; each INPUT is one frame: a key name ("down", "page up"),
+// text:S, move:X,Y, click:X,Y, post:TEXT or clock:SECONDS. Writes the last frame and prints
+// "screen:", "highlight:" and "item K: LEFT TOP RIGHT BOTTOM VALUE" per item.
+int rmtool_menu(int argc, char** argv);

@@ -1,0 +1,56 @@
+#include "frontend/menu_screens.h"
+
+#include "frontend/console.h"
+#include "frontend/menu_main.h"
+#include "frontend/menu_quit.h"
+#include "game/menu_state.h"
+#include "game/settings.h"
+
+const MenuScreenTable* menu_screen_table(int screen)
+{
+    switch (screen) {
+    case MENU_MAIN: return &menu_main_table;
+    case MENU_CONSOLE: return &console_table;
+    case MENU_QUIT: return &menu_quit_table;
+    default: return nullptr;
+    }
+}
+
+int* menu_item_hit(const MenuItem* item)
+{
+    switch (item->kind) {
+    case MENU_ITEM_BUTTON: return static_cast<SettingButton*>(item->record)->hit;
+    case MENU_ITEM_CHOICE: return static_cast<SettingChoice*>(item->record)->hit;
+    case MENU_ITEM_SLIDER: return static_cast<SettingSlider*>(item->record)->hit;
+    case MENU_ITEM_TEXT: return static_cast<SettingText*>(item->record)->hit;
+    case MENU_ITEM_BINDING: return static_cast<SettingKeyBinding*>(item->record)->hit;
+    }
+    return nullptr;
+}
+
+void menu_draw_items(const MenuItem* items, int count, MenuPen* pen, float at_x, float at_y)
+{
+    for (int i = 0; i < count; i++) {
+        const MenuItem& it = items[i];
+        menu_move(pen, it.x - at_x, it.y - at_y);
+        at_x = it.x;
+        at_y = it.y;
+        const int lit = menu_state.menu_highlight == i;
+        switch (it.kind) {
+        case MENU_ITEM_BUTTON: menu_draw_button(static_cast<SettingButton*>(it.record), lit, pen); break;
+        case MENU_ITEM_CHOICE:
+            menu_draw_choice(static_cast<SettingChoice*>(it.record), lit, pen, it.width, it.split);
+            break;
+        case MENU_ITEM_SLIDER:
+            menu_draw_slider(static_cast<SettingSlider*>(it.record), lit, pen, it.width, it.align, it.split);
+            break;
+        case MENU_ITEM_TEXT:
+            menu_draw_text_field(static_cast<SettingText*>(it.record), lit, pen, it.width, it.align, it.split);
+            break;
+        case MENU_ITEM_BINDING:
+            menu_draw_key_binding(static_cast<SettingKeyBinding*>(it.record), lit, pen, it.width, it.align,
+                                  it.split);
+            break;
+        }
+    }
+}
