@@ -317,8 +317,9 @@ int bike_check_finished(Bike* bike); // latched; the leader is classification en
 void bike_crash_limbs_step(Bike* bike);
 
 // ---- assembly helpers ----------------------------------------------------------------------
-// The variant form of base for a texture path whose file name carries a "-tag-" (or
-// "-tag." ...); 0 and an empty out when either has no variant. size includes the NUL.
+// The variant form of base (an extension needed) for a texture path whose file name holds
+// two "-": base without its extension, "-tag", extension. 0 and an empty out when there is
+// no variant or it does not fit in size bytes (the NUL included).
 int bike_variant_name(char* out, int size, const char* base, const char* texture_path,
                       const char* extension);
 // The model of a graphics variant (or the plain model without a variant); null on failure,

@@ -1,0 +1,22 @@
+// contact_wheel.h: a wheel's tyre on the ground: one soft contact per step at the deepest
+// point of the tyre, stiffening with depth, with the friction of the ground tile under it
+// at the contact's sliding speed, and the tile's rolling resistance on the wheel.
+#pragma once
+
+struct Terrain;
+struct WheelContact;
+
+// Friction coefficient at a sliding speed (ft/s) on a tile's curve: linear in the square
+// of the speed between points, the end points' values beyond them.
+float contact_wheel_friction(const Terrain* t, int tile, float speed);
+// Rolling-resistance coefficients (a at a grazing contact, b at full depth) at a speed
+// (ft/s): linear in the speed between points.
+void contact_wheel_roll_resistance(const Terrain* t, int tile, float speed, float* a, float* b);
+// The tile index under a world point; points beyond the map take the edge tiles.
+int contact_wheel_tile(const Terrain* t, float x, float z);
+
+// 1 when the tyre touches the ground: fills the wheel's contact fields, adds a contact
+// joint to contact_group (friction times grip_weight) whose forces land in the wheel's
+// feedback, and pushes the rolling resistance. 0 with depth 0 otherwise. Main thread,
+// before the world step.
+int contact_wheel_terrain(const Terrain* t, WheelContact* wheel, float grip_weight);
