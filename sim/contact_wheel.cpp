@@ -42,6 +42,13 @@ float tyre_kd(float d)
     return 2300 * d * d * d + 200;
 }
 
+// Depth over the tube radius, at most 1.
+float depth_fraction(const WheelContact* w)
+{
+    const float d = w->depth / w->tube_radius;
+    return d > 1 ? 1 : d;
+}
+
 } // namespace
 
 int contact_wheel_tile(const Terrain* t, float x, float z)
@@ -92,7 +99,7 @@ void contact_wheel_roll_resistance(const Terrain* t, int tile, float speed, floa
     *b = p[j - 1].b + s * (p[j].b - p[j - 1].b);
 }
 
-int contact_wheel_terrain(const Terrain* t, WheelContact* w, float grip_weight)
+int contact_wheel_prepare(const Terrain* t, WheelContact* w, float grip_weight, dContact* c)
 {
     float point[3], normal[3], depth = 0;
     if (!contact_torus_terrain(t, w, point, normal, &depth)) {
@@ -109,16 +116,12 @@ int contact_wheel_terrain(const Terrain* t, WheelContact* w, float grip_weight)
 
     const int tile = contact_wheel_tile(t, point[0], point[2]);
     const float slide = std::sqrt(dot(w->point_velocity, w->point_velocity));
-    const float mu = contact_wheel_friction(t, tile, slide) * grip_weight;
-
-    float d = depth / w->tube_radius;
-    d = d > 1 ? 1 : d;
-    dContact c;
-    memset(&c, 0, sizeof c);
-    c.surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
-    c.surface.mu = mu;
-    c.surface.soft_erp = contact_soft_erp(tyre_kp(d), tyre_kd(d));
-    c.surface.soft_cfm = contact_soft_cfm(tyre_kp(d), tyre_kd(d));
+    const float d = depth_fraction(w);
+    memset(c, 0, sizeof *c);
+    c->surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
+    c->surface.mu = contact_wheel_friction(t, tile, slide) * grip_weight;
+    c->surface.soft_erp = contact_soft_erp(tyre_kp(d), tyre_kd(d));
+    c->surface.soft_cfm = contact_soft_cfm(tyre_kp(d), tyre_kd(d));
 
     // The first friction direction lies across the sliding direction; a point almost at
     // rest (or sliding along the normal) takes the one across the axle.
@@ -133,31 +136,40 @@ int contact_wheel_terrain(const Terrain* t, WheelContact* w, float grip_weight)
     const float f2 = dot(f, f);
     if (f2 > 0) {
         const float l = std::sqrt(f2);
-        c.surface.mode |= dContactFDir1;
+        c->surface.mode |= dContactFDir1;
         for (int k = 0; k < 3; ++k)
-            c.fdir1[k] = f[k] / l;
+            c->fdir1[k] = f[k] / l;
     }
     for (int k = 0; k < 3; ++k) {
-        c.geom.pos[k] = point[k];
-        c.geom.normal[k] = normal[k];
+        c->geom.pos[k] = point[k];
+        c->geom.normal[k] = normal[k];
     }
-    c.geom.depth = depth;
+    c->geom.depth = depth;
+    return 1;
+}
+
+int contact_wheel_terrain(const Terrain* t, WheelContact* w, float grip_weight)
+{
+    dContact c;
+    if (!contact_wheel_prepare(t, w, grip_weight, &c))
+        return 0;
     dJointID j = dJointCreateContact(ode_world, contact_group, &c);
     dJointAttach(j, w->wheel_body, nullptr);
     dJointSetFeedback(j, &w->feedback);
 
     // Rolling resistance along the ground: grows with speed up to 1 ft/s, then constant.
+    const float* normal = w->normal;
     const dReal* lv = dBodyGetLinearVel(w->wheel_body);
     const float v[3] = { (float)lv[0], (float)lv[1], (float)lv[2] };
     const float vn = dot(v, normal);
     float vt[3] = { v[0] - normal[0] * vn, v[1] - normal[1] * vn, v[2] - normal[2] * vn };
     const float u = std::sqrt(dot(vt, vt));
     float a = 0, b = 0;
-    contact_wheel_roll_resistance(t, tile, u, &a, &b);
+    contact_wheel_roll_resistance(t, contact_wheel_tile(t, w->point[0], w->point[2]), u, &a, &b);
     if (u > 1)
         for (float& x : vt)
             x /= u;
-    const float k = a + (b - a) * d;
+    const float k = a + (b - a) * depth_fraction(w);
     dBodyAddForce(w->wheel_body, -k * vt[0], -k * vt[1], -k * vt[2]);
     return 1;
 }

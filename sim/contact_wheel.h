@@ -2,6 +2,7 @@
 // point of the tyre, stiffening with depth, with the friction of the ground tile under it
 // at the contact's sliding speed, and the tile's rolling resistance on the wheel.
 #pragma once
+#include <ode/ode.h>
 
 struct Terrain;
 struct WheelContact;
@@ -15,6 +16,11 @@ void contact_wheel_roll_resistance(const Terrain* t, int tile, float speed, floa
 // The tile index under a world point; points beyond the map take the edge tiles.
 int contact_wheel_tile(const Terrain* t, float x, float z);
 
+// The contact of this step without its joint: fills the wheel's contact fields and c (the
+// surface with the tile's friction times grip_weight, the tyre's spring and damper for the
+// depth, the friction direction; position, normal, depth). 0 with depth 0 when the tyre
+// is clear of the ground. contact_wheel_terrain makes the joint from it.
+int contact_wheel_prepare(const Terrain* t, WheelContact* wheel, float grip_weight, dContact* c);
 // 1 when the tyre touches the ground: fills the wheel's contact fields, adds a contact
 // joint to contact_group (friction times grip_weight) whose forces land in the wheel's
 // feedback, and pushes the rolling resistance. 0 with depth 0 otherwise. Main thread,
