@@ -519,3 +519,27 @@ TEST_F(BareBikeTest, CrashLimbsFallLandAndStayWithinReach)
     terrain_free(&flat);
     terrain = saved;
 }
+
+TEST(BikeVariants, NamesFromTheTextureTag)
+{
+    struct Case { const char* base; const char* path; const char* ext; const char* out; } cases[] = {
+        { "@ra250f_frame.hv", "@ra250f-red-x.png", ".hv", "@ra250f_frame-red.hv" },
+        { "@ra250f_frame.hv", "@liveries/ra250f-red-x.png", ".hv", "@ra250f_frame-red.hv" },
+        { "@ra250f.png", "@ra250f-works-team.png", ".foo", "@ra250f-works.foo" },
+        { "@ra250f_frame.hv", "@ra250f-alt1.png", ".hv", "" },      // one dash: no variant
+        { "@ra250f_frame.hv", "@ra250f.png", ".hv", "" },
+        { "@ra250f_frame.hv", "@a-b/ra250f-c.png", ".hv", "" },     // dashes of the folder do not count
+        { "@noextension", "@ra250f-red-x.png", ".hv", "" },
+        { "@dir.v2/frame", "@ra250f-red-x.png", ".hv", "" },       // the dot must follow the last '/'
+        { "@ra250f_frame.hv", "@ra250f--x.png", ".hv", "@ra250f_frame-.hv" },
+    };
+    for (const Case& c : cases) {
+        char out[64] = "junk";
+        const int ok = bike_variant_name(out, sizeof out, c.base, c.path, c.ext);
+        EXPECT_STREQ(out, c.out) << c.base << " " << c.path;
+        EXPECT_EQ(ok, c.out[0] != '\0') << c.base << " " << c.path;
+    }
+    char small[8];
+    EXPECT_EQ(bike_variant_name(small, sizeof small, "@ra250f_frame.hv", "@ra250f-red-x.png", ".hv"), 0);
+    EXPECT_STREQ(small, "");
+}

@@ -1,8 +1,10 @@
 #include "tools/common/sample_models.h"
 
+#include "sim/bike_info.h"
 #include "tools/common/image_write.h"
 #include "tools/common/saf_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,16 +14,19 @@ const char* const sample_model_bikes[9] = { "ra250f", "rb250f", "rc250f", "rd250
                                             "rb125", "rc125", "rd125", "re125" };
 
 namespace {
-// Rest positions of the bodies in bike coordinates (the first bike table row; all rows
-// share them).
-const HvVec FRAME = { 0, 1.98f, 3.6f };
-const HvVec STEERING_HEAD = { 0, 2.9f, 2.16f };
-const HvVec LOWER_FORK = { 0, 1.77f, 1.59f };
-const HvVec SWINGARM = { 0, 1.34f, 4.99f };
-const HvVec PIVOT = { 0, 1.58f, 4.17f };
-const HvVec FRONT_AXLE = { 0, 1.09f, 1.11f };
-const HvVec REAR_AXLE = { 0, 1.04f, 6.0f };
-const float FORK_HALF_SPACING = 0.4166667f;
+HvVec rest(const float p[3]) { return { p[0], p[1], p[2] }; }
+
+// Rest positions of the bodies in bike coordinates, from the first bike table row (all
+// rows share them).
+const BikeInfo& ROW = *bike_infos[0];
+const HvVec FRAME = rest(ROW.frame);
+const HvVec STEERING_HEAD = rest(ROW.steering_head);
+const HvVec LOWER_FORK = rest(ROW.lower_fork);
+const HvVec SWINGARM = rest(ROW.swingarm);
+const HvVec PIVOT = rest(ROW.swingarm_pivot);
+const HvVec FRONT_AXLE = rest(ROW.front_axle);
+const HvVec REAR_AXLE = rest(ROW.rear_axle);
+const float FORK_HALF_SPACING = ROW.fork_leg_spacing / 2;
 
 HvVec v3(float x, float y, float z) { return { x, y, z }; }
 HvVec add(HvVec a, HvVec b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
@@ -429,6 +434,16 @@ std::vector<SampleModelFile> sample_models_bike(const char* bike)
     };
 }
 
+std::vector<SampleModelFile> sample_models_works()
+{
+    // The works bike carries the frame of the d-style bikes on the a-model's parts.
+    std::vector<SampleModelFile> files = sample_models_bike("ra250f");
+    files[0].model = frame_model(false, 3);
+    for (SampleModelFile& f : files)
+        f.name.insert(f.name.size() - 3, SAMPLE_WORKS_TAG);
+    return files;
+}
+
 std::vector<SampleModelFile> sample_models_shared()
 {
     return {
@@ -549,6 +564,8 @@ int sample_models_write(const std::string& out)
     for (const char* bike : sample_model_bikes)
         for (SampleModelFile& f : sample_models_bike(bike))
             files.push_back(std::move(f));
+    for (SampleModelFile& f : sample_models_works())
+        files.push_back(std::move(f));
     std::vector<SafMember> members;
     // The bikes' own colours; the 125s share their letter's colour with the 250s.
     struct Make { const char* name; Rgb main, accent; } makes[] = {
@@ -573,6 +590,48 @@ int sample_models_write(const std::string& out)
     members.push_back({ "wheels.png", banded_texture(wheels, seed++, wheel_pattern) });
     members.push_back({ "rider_body.png", banded_texture(gear, seed++, gear_pattern) });
     members.push_back({ "rider_head.png", banded_texture(helmet, seed++, helmet_pattern) });
+
+    // The robot roster's liveries: "NAME-altN.png" beside each default texture. One dash
+    // keeps the plain models; the two-dash works livery brings models of its own.
+    const Rgb alt_main[3] = { { 240, 240, 240 }, { 20, 20, 22 }, { 120, 30, 150 } };
+    const Rgb alt_accent[3] = { { 200, 28, 30 }, { 235, 200, 20 }, { 240, 240, 240 } };
+    for (int n = 0; n < 3; ++n) {
+        Rgb g[8], h[8];
+        std::copy(std::begin(gear), std::end(gear), g);
+        std::copy(std::begin(helmet), std::end(helmet), h);
+        g[0] = alt_main[n];
+        g[1] = alt_accent[n];
+        h[0] = alt_accent[n];
+        h[1] = h[2] = alt_main[n];
+        const std::string tag = "-alt" + std::to_string(n + 1) + ".png";
+        members.push_back({ "rider_body" + tag, banded_texture(g, seed++, gear_pattern) });
+        members.push_back({ "rider_head" + tag, banded_texture(h, seed++, helmet_pattern) });
+        if (n < 2) {
+            Rgb w[8];
+            std::copy(std::begin(wheels), std::end(wheels), w);
+            w[2] = w[3] = n == 0 ? Rgb{ 30, 30, 32 } : Rgb{ 210, 170, 40 }; // black or gold rims
+            members.push_back({ "wheels" + tag, banded_texture(w, seed++, wheel_pattern) });
+        }
+    }
+    for (const Make& m : makes) {
+        const bool two_stroke = strstr(m.name, "125") != nullptr;
+        if (strcmp(m.name, "re125") == 0 || strcmp(m.name, "rd250f_se") == 0)
+            continue;
+        for (int n = 0; n < (two_stroke ? 1 : 2); ++n) {
+            // alt1 swaps main and accent colours, alt2 darkens the main colour.
+            const Rgb main = n == 0 ? m.accent : Rgb{ m.main.r / 2, m.main.g / 2, m.main.b / 2 };
+            const Rgb accent = n == 0 ? m.main : m.accent;
+            const Rgb bands[8] = { main, accent, { 150, 150, 160 }, { 70, 70, 74 }, { 22, 22, 24 },
+                                   { 185, 185, 190 }, { 30, 30, 30 }, { 45, 45, 48 } };
+            members.push_back({ std::string(m.name) + "-alt" + std::to_string(n + 1) + ".png",
+                                banded_texture(bands, seed++, bike_pattern) });
+        }
+    }
+    {
+        const Rgb bands[8] = { { 20, 20, 22 }, { 200, 28, 30 }, { 200, 200, 205 }, { 40, 40, 44 },
+                               { 200, 28, 30 }, { 210, 170, 40 }, { 30, 30, 30 }, { 20, 20, 22 } };
+        members.push_back({ std::string(SAMPLE_WORKS_LIVERY) + ".png", banded_texture(bands, seed++, bike_pattern) });
+    }
     for (const SafMember& t : members)
         if (t.bytes.empty()) {
             fprintf(stderr, "sample models: cannot encode %s\n", t.name.c_str());

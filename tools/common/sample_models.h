@@ -27,13 +27,21 @@ extern const char* const sample_model_bikes[9];
 
 // The six models of one bike: frame, fork upper and lower, swingarm, side and front plates.
 std::vector<SampleModelFile> sample_models_bike(const char* bike);
+
+// A livery whose file name holds two dashes picks models of its own: the tag between them
+// is added to each model name ("ra250f_frame-works.hv").
+constexpr const char* SAMPLE_WORKS_LIVERY = "ra250f-works-team";
+constexpr const char* SAMPLE_WORKS_TAG = "-works";
+// The works livery's six models, named with its tag.
+std::vector<SampleModelFile> sample_models_works();
 // Wheels (with their _lod5 variants), helmet, rider bodies (9 bones), rider plate and the
 // start-gate flap.
 std::vector<SampleModelFile> sample_models_shared();
 // The rider body of the third-person view (first_person 0) or of the first-person view.
 HvModel sample_model_rider_body(bool first_person);
 
-// Writes every model and the bike, wheel and rider textures into the folder out: most in
+// Writes every model and the bike, wheel and rider textures (with the roster's liveries
+// "NAME-altN.png" and the works livery) into the folder out: most in
 // models.saf as a release ships them, a few as plain files (one of them a detail variant
 // of an archived model) so that both ways of finding a model and its variants are used.
 // 1, or 0 after a line on stderr.
