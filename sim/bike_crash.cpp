@@ -2,6 +2,7 @@
 // reach of their hips and on the rider's lower side.
 #include <cmath>
 
+#include "engine/vec3.h"
 #include "sim/bike.h"
 #include "sim/sim_world.h"
 #include "terrain/terrain.h"
@@ -11,11 +12,6 @@ namespace {
 constexpr float GRAVITY = 32.0f;
 constexpr float FOOT_CLEARANCE = 0.25f; // ft above the ground
 constexpr float FOOT_DRAG = 0.9375f;    // velocity kept per step
-
-float dot(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 void to_float(const dReal* v, float out[3])
 {
@@ -27,7 +23,7 @@ void to_float(const dReal* v, float out[3])
 // Replaces the component of v along unit u by that of w.
 void replace_component(float v[3], const float u[3], const float w[3])
 {
-    const float d = dot(w, u) - dot(v, u);
+    const float d = vec3_dot(w, u) - vec3_dot(v, u);
     for (int k = 0; k < 3; ++k)
         v[k] += d * u[k];
 }
@@ -47,8 +43,9 @@ void step_foot(dBodyID rider, float pos[3], float vel[3], const float hip[3], fl
     for (int k = 0; k < 3; ++k)
         vel[k] *= FOOT_DRAG;
 
-    float d[3] = { pos[0] - hip[0], pos[1] - hip[1], pos[2] - hip[2] };
-    const float l = std::sqrt(dot(d, d));
+    float d[3];
+    vec3_sub(d, pos, hip);
+    const float l = vec3_length(d);
     if (l > reach) {
         const float u[3] = { d[0] / l, d[1] / l, d[2] / l };
         for (int k = 0; k < 3; ++k)
@@ -60,8 +57,9 @@ void step_foot(dBodyID rider, float pos[3], float vel[3], const float hip[3], fl
         replace_component(vel, u, wf);
     }
 
-    const float off[3] = { pos[0] - plane[0], pos[1] - plane[1], pos[2] - plane[2] };
-    const float s = dot(n, off);
+    float off[3];
+    vec3_sub(off, pos, plane);
+    const float s = vec3_dot(n, off);
     if (s < 0) {
         for (int k = 0; k < 3; ++k)
             pos[k] -= s * n[k];

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/vec3.h"
 #include "sim/contact_terrain.h"
 #include "sim/shape.h"
 #include "sim/sim_world.h"
@@ -16,18 +17,6 @@ namespace {
 float clamp01(float x)
 {
     return x < 0 ? 0 : (x > 1 ? 1 : x);
-}
-
-void cross(const float a[3], const float b[3], float out[3])
-{
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-float dot(const float a[3], const float b[3])
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 // The tyre's spring and damper at a depth fraction d (0..1): soft at a touch, stiff when
@@ -115,7 +104,7 @@ int contact_wheel_prepare(const Terrain* t, WheelContact* w, float grip_weight, 
         w->point_velocity[k] = (float)pv[k];
 
     const int tile = contact_wheel_tile(t, point[0], point[2]);
-    const float slide = std::sqrt(dot(w->point_velocity, w->point_velocity));
+    const float slide = vec3_length(w->point_velocity);
     const float d = depth_fraction(w);
     memset(c, 0, sizeof *c);
     c->surface.mode = dContactApprox1 | dContactSoftERP | dContactSoftCFM;
@@ -125,20 +114,20 @@ int contact_wheel_prepare(const Terrain* t, WheelContact* w, float grip_weight, 
 
     // The first friction direction lies across the sliding direction; a point almost at
     // rest (or sliding along the normal) takes the one across the axle.
-    float f[3];
-    cross(normal, w->point_velocity, f);
-    if (dot(f, f) < 0.0009765625f) {
+    const Vec3 n = vec3_load(normal);
+    Vec3 f = vec3_cross(n, vec3_load(w->point_velocity));
+    if (vec3_dot(f, f) < 0.0009765625f) {
         dVector3 axle;
         dBodyVectorToWorld(w->wheel_body, w->axle[0], w->axle[1], w->axle[2], axle);
-        const float a[3] = { (float)axle[0], (float)axle[1], (float)axle[2] };
-        cross(normal, a, f);
+        f = vec3_cross(n, Vec3{ (float)axle[0], (float)axle[1], (float)axle[2] });
     }
-    const float f2 = dot(f, f);
+    const float f2 = vec3_dot(f, f);
     if (f2 > 0) {
         const float l = std::sqrt(f2);
         c->surface.mode |= dContactFDir1;
-        for (int k = 0; k < 3; ++k)
-            c->fdir1[k] = f[k] / l;
+        c->fdir1[0] = f.x / l;
+        c->fdir1[1] = f.y / l;
+        c->fdir1[2] = f.z / l;
     }
     for (int k = 0; k < 3; ++k) {
         c->geom.pos[k] = point[k];
@@ -161,9 +150,9 @@ int contact_wheel_terrain(const Terrain* t, WheelContact* w, float grip_weight)
     const float* normal = w->normal;
     const dReal* lv = dBodyGetLinearVel(w->wheel_body);
     const float v[3] = { (float)lv[0], (float)lv[1], (float)lv[2] };
-    const float vn = dot(v, normal);
+    const float vn = vec3_dot(v, normal);
     float vt[3] = { v[0] - normal[0] * vn, v[1] - normal[1] * vn, v[2] - normal[2] * vn };
-    const float u = std::sqrt(dot(vt, vt));
+    const float u = vec3_length(vt);
     float a = 0, b = 0;
     contact_wheel_roll_resistance(t, contact_wheel_tile(t, w->point[0], w->point[2]), u, &a, &b);
     if (u > 1)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/vec3.h"
+
 float sim_body_roll_angle(dBodyID body)
 {
     const dReal* r = dBodyGetRotation(body);
@@ -14,7 +16,7 @@ float sim_body_roll_angle(dBodyID body)
     if (!(flat > 0))
         return 0.0f;
     const float h[3] = { -fz / flat, 0.0f, fx / flat }; // horizontal, to the body's right
-    float c = up[0] * h[0] + up[1] * h[1] + up[2] * h[2];
+    float c = vec3_dot(up, h);
     c = c < -1 ? -1 : (c > 1 ? 1 : c);
     return std::acos(c) - 1.57079632679489661923f;
 }
