@@ -39,6 +39,16 @@ int texture_change_count = 0;
 unsigned title_texture = 0;
 
 namespace {
+SceneRiderSink rider_sink = {};
+
+void draw_rider(Bike* bike, int mode, const float eye[3])
+{
+    if (rider_sink.draw)
+        rider_sink.draw(rider_sink.user, bike, mode, rider_alpha);
+    else
+        bike_draw(bike, mode, eye);
+}
+
 const char* const BUILD_LABEL = "2010-11-15 snapshot";
 const float SKY_SCALE = 2886.0f; // the cube's corners, 2886 x sqrt(3) ft away, stay inside the far plane
 
@@ -235,7 +245,7 @@ void scene_render_world(const float eye[3], const float view[9], int first_perso
     auto mode_of = [&](int slot) { return slot == first_person_slot ? first_person_mode : BIKE_DRAW_NORMAL; };
     for (int i = 0; i < MAX_RIDERS; ++i)
         if (race.riders[i] && fade[i] >= 1.0f)
-            bike_draw(race.riders[i], mode_of(i), eye);
+            draw_rider(race.riders[i], mode_of(i), eye);
 
     scene_draw_track_objects(eye);
     glDisable(GL_ALPHA_TEST);
@@ -248,7 +258,7 @@ void scene_render_world(const float eye[3], const float view[9], int first_perso
         if (fade[i] <= 0.0f)
             glDepthMask(GL_FALSE);
         rider_alpha = fade[i];
-        bike_draw(race.riders[i], mode_of(i), eye);
+        draw_rider(race.riders[i], mode_of(i), eye);
         rider_alpha = 1.0f;
         glDepthMask(GL_TRUE);
     }
@@ -262,6 +272,11 @@ void scene_render_world(const float eye[3], const float view[9], int first_perso
     glLoadIdentity();
     glDepthFunc(GL_ALWAYS);
     flares_draw(eye, view);
+}
+
+void scene_set_rider_sink(const SceneRiderSink* sink)
+{
+    rider_sink = sink ? *sink : SceneRiderSink{};
 }
 
 void scene_render_rider_view(dBodyID rider_body, int slot)

@@ -6,6 +6,7 @@
 #pragma once
 #include <ode/common.h>
 
+struct Bike;
 struct TalcWindow;
 
 // The alpha of bikes, riders and statues: below 1 only while a faded rider is drawn.
@@ -34,6 +35,15 @@ SceneViewSettings scene_view_settings();
 // right, up and backward axes in world coordinates (it looks along the negated third
 // column). first_person_slot: the rider seen from inside, or -1.
 void scene_render_world(const float eye[3], const float view[9], int first_person_slot);
+
+// Where the world frame's riders go instead of bike_draw, for tests and tools: draw gets
+// each bike in drawing order with its mode (BIKE_DRAW_*) and rider_alpha as it stands.
+// While a sink is set bike_draw is not called. Null puts bike_draw back; the sink is copied.
+struct SceneRiderSink {
+    void* user;
+    void (*draw)(void* user, Bike* bike, int mode, float alpha);
+};
+void scene_set_rider_sink(const SceneRiderSink* sink);
 
 // The first-person view from a rider's ODE body; listener_velocity takes the body's
 // velocity. slot is the rider seen from inside.

@@ -2,13 +2,18 @@
 
 #include <GL/gl.h>
 
+#include <ode/ode.h>
+
+#include <memory>
 #include <vector>
 
 #include "engine/runtime.h"
 #include "engine/string_util.h"
+#include "frontend/bike_draw.h"
 #include "frontend/camera.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "sim/bike.h"
 #include "sim/race.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
@@ -140,4 +145,77 @@ TEST_F(WorldFrame, LoadingScreenIsBlackWithTheTitleInTheMiddle)
     const uint8_t* outside = &p[((size_t)(H / 2) * W + W / 2 + H / 4 + 2) * 4];
     EXPECT_EQ(inside[0], 240);
     EXPECT_LE(outside[0], 3);
+}
+
+namespace {
+struct RiderDraw {
+    int slot, mode;
+    float alpha;
+    GLboolean depth_writes;
+};
+std::vector<RiderDraw> rider_draws;
+
+void record_rider(void*, Bike* bike, int mode, float alpha)
+{
+    GLboolean writes = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    rider_draws.push_back({ bike->slot, mode, alpha, writes });
+}
+} // namespace
+
+TEST_F(WorldFrame, RidersAreDrawnOpaqueThenFadedWithTheirModes)
+{
+    // Slot 0: the player, seen from inside; 3 and 5: demo ghosts at G/2 and 3G/4 feet
+    // (G = 10 by default); 7: a robot beside the player.
+    dInitODE2(0);
+    dWorldID world = dWorldCreate();
+    std::vector<std::unique_ptr<Bike>> bikes;
+    const struct { int slot; RiderKind kind; float x; } line_up[] = {
+        { 0, RIDER_KIND_LOCAL, 100 }, { 3, RIDER_KIND_REMOTE, 105 }, { 5, RIDER_KIND_REMOTE, 107.5f },
+        { 7, RIDER_KIND_ROBOT, 101 },
+    };
+    for (const auto& r : line_up) {
+        bikes.push_back(std::make_unique<Bike>());
+        Bike* b = bikes.back().get();
+        b->slot = r.slot;
+        b->bodies[BIKE_BODY_FRAME] = dBodyCreate(world);
+        dBodySetPosition(b->bodies[BIKE_BODY_FRAME], r.x, 2, 100);
+        race.riders[r.slot] = b;
+        race.rider_kind[r.slot] = r.kind;
+    }
+    const SceneRiderSink sink = { nullptr, record_rider };
+    scene_set_rider_sink(&sink);
+    const float eye[3] = { 100, 5, 110 };
+    float view[9];
+    view_of(0, 0, view);
+    for (int hide : { 1, 0 }) {
+        settings.hide_rider.index = hide;
+        rider_draws.clear();
+        scene_render_world(eye, view, 0);
+        const int first_person = hide ? BIKE_DRAW_FIRST_PERSON_HIDDEN : BIKE_DRAW_FIRST_PERSON;
+        ASSERT_EQ(rider_draws.size(), 4u);
+        const RiderDraw expected[] = {
+            { 0, first_person, 1, GL_TRUE }, { 7, BIKE_DRAW_NORMAL, 1, GL_TRUE },
+            { 3, BIKE_DRAW_NORMAL, 0, GL_FALSE }, // invisible: hides nothing drawn later
+            { 5, BIKE_DRAW_NORMAL, 0.5f, GL_TRUE },
+        };
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(rider_draws[i].slot, expected[i].slot) << i;
+            EXPECT_EQ(rider_draws[i].mode, expected[i].mode) << i;
+            EXPECT_FLOAT_EQ(rider_draws[i].alpha, expected[i].alpha) << i;
+            EXPECT_EQ(rider_draws[i].depth_writes, expected[i].depth_writes) << i;
+        }
+        EXPECT_FLOAT_EQ(rider_alpha, 1.0f);
+    }
+    // A chase camera (-1): nobody is seen from inside.
+    rider_draws.clear();
+    scene_render_world(eye, view, -1);
+    ASSERT_EQ(rider_draws.size(), 4u);
+    EXPECT_EQ(rider_draws[0].mode, BIKE_DRAW_NORMAL);
+
+    scene_set_rider_sink(nullptr);
+    settings.hide_rider.index = 0;
+    race = RaceState{};
+    dWorldDestroy(world);
+    dCloseODE();
 }
