@@ -52,12 +52,6 @@ void draw_rider(Bike* bike, int mode, const float eye[3])
 const char* const BUILD_LABEL = "2010-11-15 snapshot";
 const float SKY_SCALE = 2886.0f; // the cube's corners, 2886 x sqrt(3) ft away, stay inside the far plane
 
-// Down and not finished.
-int rider_is_down(const Bike* b)
-{
-    return b->down_state != 0 && !b->progress.finished;
-}
-
 void set_flaggers()
 {
     if (first_lap_gates + lap_gates <= 0)
@@ -66,7 +60,7 @@ void set_flaggers()
     int fallen_count = 0;
     for (int i = 0; i < race.classification_count && i < MAX_RIDERS; ++i) {
         const ClassificationEntry& e = race.classification[i];
-        if (e.slot >= 0 && e.slot < MAX_RIDERS && race.riders[e.slot] && rider_is_down(race.riders[e.slot]))
+        if (e.slot >= 0 && e.slot < MAX_RIDERS && race.riders[e.slot] && bike_is_down(race.riders[e.slot]))
             fallen[fallen_count++] = e.gates_passed;
     }
     scene_flaggers_flag_gates(fallen, fallen_count);
@@ -96,8 +90,8 @@ void rider_fades(float fade[MAX_RIDERS])
         r.local = race.rider_kind[i] == RIDER_KIND_LOCAL;
         r.remote = race.rider_kind[i] == RIDER_KIND_REMOTE;
         r.peer_last_tick = net_peers.peer_last_tick[i];
-        if (b && b->bodies[BIKE_BODY_FRAME]) {
-            const dReal* p = dBodyGetPosition(b->bodies[BIKE_BODY_FRAME]);
+        if (b && bike_get_frame_body(b)) {
+            const dReal* p = dBodyGetPosition(bike_get_frame_body(b));
             for (int k = 0; k < 3; ++k)
                 r.frame_position[k] = (float)p[k];
         }

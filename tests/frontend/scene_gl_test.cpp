@@ -17,8 +17,12 @@
 #include "sim/race.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
+#include "support/test_env.h"
+#include "support/track_files.h"
 #include "support/world_track.h"
+#include "terrain/flaggers.h"
 #include "terrain/terrain.h"
+#include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
 #include "terrain/track_objects.h"
 
@@ -41,10 +45,14 @@ void view_of(float yaw, float pitch, float view[9])
 
 class WorldFrame : public GlTest {
 protected:
+    // Files a test adds to the track before it loads.
+    virtual void add_files(const std::string&) {}
     void SetUp() override
     {
         GlTest::SetUp();
-        test_write_world_track(test_data_folders_fresh().game, "world");
+        const std::string game = test_data_folders_fresh().game;
+        test_write_world_track(game, "world");
+        add_files(game);
         ASSERT_EQ(track_list_discover(), 1);
         current_track = string_intern("world");
         ASSERT_EQ(track_load(), 1);
@@ -218,4 +226,64 @@ TEST_F(WorldFrame, RidersAreDrawnOpaqueThenFadedWithTheirModes)
     race = RaceState{};
     dWorldDestroy(world);
     dCloseODE();
+}
+
+namespace {
+// The world track with two timed gates on every lap, a start, a lap and a track flagger
+// (watching gate 1) off to the west, and boards of their own.
+class TimedWorldFrame : public WorldFrame {
+protected:
+    void add_files(const std::string& game) override
+    {
+        const char* boards[] = { "s0", "s1", "s2", "s3", "s4", "l0", "l1", "l2", "l3", "normal", "warn" };
+        for (int i = 0; i < 11; ++i)
+            test_env_write_file(game + "/world/" + boards[i] + ".ppm", test_ppm_4x4(10 * i, 0, 0));
+        test_env_write_file(game + "/world/timing_gates",
+                            "checkpoints:\n10 [128 0 200] [0 0 -1]\n10 [128 0 50] [0 0 -1]\n"
+                            "firstlap:\n0 1\nnormallap:\n0 1\n");
+        test_env_write_file(game + "/world/flaggers",
+                            "[-100 0 120] [-100 0 140] 6 0.5 1 @world/s0.ppm @world/s1.ppm @world/s2.ppm "
+                            "@world/s3.ppm @world/s4.ppm\n"
+                            "[-100 0 100] 6 0.5 @world/l0.ppm @world/l1.ppm @world/l2.ppm @world/l3.ppm\n"
+                            "[-100 0 80] 6 0.5 1 -1 -1 -1 @world/normal.ppm @world/warn.ppm\n");
+    }
+};
+} // namespace
+
+TEST_F(TimedWorldFrame, FlaggersFollowTheRaceAndWarnOfAFallenRider)
+{
+    ASSERT_EQ(timing_gate_count, 2);
+    ASSERT_GE(start_flagger.billboard, 0);
+    ASSERT_EQ(track_flaggers.count, 1);
+    const Flagger& warner = static_cast<const Flagger*>(track_flaggers.data)[0];
+    Bike rider = {};
+    rider.slot = 4;
+    race.riders[4] = &rider;
+    race.rider_kind[4] = RIDER_KIND_ROBOT;
+    race.classification_count = 1;
+    race.classification[0] = { 4, 1, 100 }; // passed gate 0: owes gate 1 next
+    race.race_total_laps = 3;
+    race.race_halfway_lap = 1;
+    race.sim_tick = 7 * 128; // the walk of 1 s after the countdown's 5 s + 1 s is over
+    const float eye[3] = { 128, 6, 250 };
+    float view[9];
+    view_of(0, 0, view);
+
+    scene_render_world(eye, view, -1);
+    EXPECT_EQ(billboard_at(start_flagger.billboard)->texture, start_flagger.boards[4]);
+    EXPECT_FLOAT_EQ(billboard_at(start_flagger.billboard)->z, 140);
+    EXPECT_EQ(billboard_at(lap_flagger.billboard)->texture, lap_flagger.boards[1]); // the next gate ends lap 1
+    EXPECT_EQ(billboard_at(warner.billboard)->texture, warner.normal_texture);
+    EXPECT_EQ(timing_gates[1].flagged, 0);
+
+    rider.down_state = 1; // down: the flagger at gate 1 warns
+    scene_render_world(eye, view, -1);
+    EXPECT_EQ(timing_gates[1].flagged, 1);
+    EXPECT_EQ(timing_gates[0].flagged, 0);
+    EXPECT_EQ(billboard_at(warner.billboard)->texture, warner.warning_texture);
+
+    rider.progress.finished = 1; // a finished rider is no longer down
+    scene_render_world(eye, view, -1);
+    EXPECT_EQ(billboard_at(warner.billboard)->texture, warner.normal_texture);
+    race = RaceState{};
 }
