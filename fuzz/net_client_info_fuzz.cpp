@@ -1,5 +1,6 @@
 // A client-info text from a race server, split into a rider's peer tables as the client
 // does for every rider info and own info it takes.
+#include "fuzz/support/fuzz_support.h"
 #include "game/net_client.h"
 
 #include <cstdint>
@@ -8,8 +9,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TALC_OPTIONS", "[errorbox:no]", 1);
-    setenv("TALC_LOGFILE", "/dev/null", 1);
+    fuzz_init(FUZZ_NO_GL);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // the rest is one datagram, handled as if it came from the server. A remote rider stands
 // in slot 4 so that state entries and gate times have somewhere to land.
 #include "engine/game_clock.h"
+#include "fuzz/support/fuzz_support.h"
 #include "game/net_client.h"
 #include "sim/race.h"
 #include "terrain/track_list.h"
@@ -13,26 +14,11 @@
 #include <cstring>
 #include <string>
 
-#include <sys/stat.h>
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/rutmoor-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const std::string root = folder;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QB_HOME", root.c_str(), 1);
-    setenv("TALC_LOGFILE", (root + "/lastlog.txt").c_str(), 1);
-    setenv("TALC_OPTIONS", "[errorbox:no]", 1);
+    fuzz_init(FUZZ_NO_GL);
     // One discovered track, so that track messages can name it.
-    if (mkdir((root + "/millbrook").c_str(), 0700) != 0)
-        abort();
-    FILE* f = fopen((root + "/millbrook/terrain.hf").c_str(), "wb");
-    if (!f)
-        abort();
-    fclose(f);
+    fuzz_write("millbrook/terrain.hf", "");
     track_list_discover();
     return 0;
 }

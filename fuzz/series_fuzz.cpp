@@ -1,5 +1,6 @@
 // The points-series reader: the input is a ".series" file, parsed as at start-up; when it is
 // kept, its standings (none yet) are read and the round positions computed.
+#include "fuzz/support/fuzz_support.h"
 #include "game/series.h"
 #include "terrain/track_list.h"
 
@@ -8,42 +9,17 @@
 #include <cstdlib>
 #include <string>
 
-#include <sys/stat.h>
-
-namespace {
-std::string series_path;
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/rutmoor-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const std::string root = folder;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QB_HOME", root.c_str(), 1);
-    setenv("TALC_LOGFILE", (root + "/lastlog.txt").c_str(), 1);
-    setenv("TALC_OPTIONS", "[errorbox:no]", 1);
-    // The track the motos may name.
-    if (mkdir((root + "/millbrook").c_str(), 0700) != 0)
-        abort();
-    FILE* f = fopen((root + "/millbrook/terrain.hf").c_str(), "wb");
-    if (!f)
-        abort();
-    fclose(f);
+    fuzz_init(FUZZ_NO_GL);
+    fuzz_write("millbrook/terrain.hf", ""); // the track the motos may name
     track_list_discover();
-    series_path = root + "/fuzz.series";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = fopen(series_path.c_str(), "wb");
-    if (!f)
-        return 0;
-    fwrite(data, 1, size, f);
-    fclose(f);
+    fuzz_write("fuzz.series", data, size);
     PointsSeries s;
     if (series_parse("fuzz.series", &s)) {
         series_read_standings(&s);

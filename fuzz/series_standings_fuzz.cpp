@@ -1,44 +1,25 @@
 // The standings reader: the input is the "_standings" file of a fixed three-moto series
 // with two opponents; it is read, the round positions computed, one more moto recorded
 // and the file written back through the save helper.
+#include "engine/vfs.h"
+#include "fuzz/support/fuzz_support.h"
 #include "game/series.h"
 #include "terrain/track_list.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
-#include <sys/stat.h>
-
 namespace {
-std::string standings_path;
-
-void write(const std::string& path, const void* data, size_t size)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
+std::string standings; // in the user's folder, where the record writes it
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/rutmoor-fuzz-XXXXXX";
-    if (!mkdtemp(folder))
-        abort();
-    const std::string root = folder;
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", root.c_str(), 1);
-    setenv("QB_HOME", (root + "/game").c_str(), 1);
-    setenv("TALC_LOGFILE", (root + "/lastlog.txt").c_str(), 1);
-    setenv("TALC_OPTIONS", "[errorbox:no]", 1);
-    if (mkdir((root + "/Rutmoor").c_str(), 0700) != 0 || mkdir((root + "/game").c_str(), 0700) != 0
-        || mkdir((root + "/game/millbrook").c_str(), 0700) != 0)
-        abort();
-    write(root + "/game/millbrook/terrain.hf", "", 0);
+    fuzz_init(FUZZ_NO_GL);
+    fuzz_write("millbrook/terrain.hf", "");
     std::string series = "S\n2 Expert\n20 21\n3\n";
     for (int m = 0; m < 3; m++) {
         series += "M millbrook 1 1\n";
@@ -46,15 +27,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             series += std::to_string(i == 40 && m == 2 ? 5 : i < 40 ? 40 - i : 0) + " ";
         series += "\n";
     }
-    write(root + "/game/s.series", series.data(), series.size());
+    fuzz_write("s.series", series);
     track_list_discover();
-    standings_path = root + "/Rutmoor/s.series_standings";
+    const char* user = vfs_data_folder(0);
+    if (!user)
+        abort();
+    std::filesystem::create_directories(user);
+    standings = std::string(user) + "s.series_standings";
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    write(standings_path, data, size);
+    FILE* f = fopen(standings.c_str(), "wb");
+    if (!f)
+        abort();
+    fwrite(data, 1, size, f);
+    fclose(f);
     PointsSeries s;
     if (!series_parse("s.series", &s))
         abort();
