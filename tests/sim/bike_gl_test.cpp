@@ -504,3 +504,27 @@ TEST_F(BikeGlTest, ExtrapolationMovesOnFromTheLastFrameAndStaysAboveGround)
     EXPECT_EQ(memcmp(before, b->previous_positions, sizeof before), 0);
     bike_destroy(b);
 }
+
+TEST_F(BikeGlTest, RmtoolBikePrintsTheRowMassAndFrame)
+{
+    const ToolRun run = test_tool("rmtool", "bike 'ra250f(2009)'");
+    ASSERT_EQ(run.code, 0) << run.err;
+    Bike* b = make();
+    bike_translate(b, terrain->size / 2, 0, terrain->size / 2); // the tool's field is this one
+    uint8_t frame[RIDER_FRAME_SIZE];
+    bike_pack_frame(b, frame);
+    char hex[2 * RIDER_FRAME_SIZE + 1];
+    for (int i = 0; i < RIDER_FRAME_SIZE; ++i)
+        snprintf(hex + 2 * i, 3, "%02x", frame[i]);
+    char mass[32];
+    snprintf(mass, sizeof mass, "%g", b->total_mass);
+    EXPECT_EQ(run.out, std::string("model: ra250f(2009)\nmass: ") + mass + "\nframe_height: 1.98\nframe_bytes: " + hex +
+                           "\n");
+    bike_destroy(b);
+
+    const ToolRun unknown = test_tool("rmtool", "bike rz125");
+    EXPECT_EQ(unknown.code, 0) << unknown.err;
+    EXPECT_EQ(unknown.out.rfind("model: ra125\n", 0), 0u) << unknown.out;
+    EXPECT_NE(unknown.err.find("bike info for 'rz125' not found using 'ra125' instead"), std::string::npos);
+    EXPECT_EQ(test_tool("rmtool", "bike").code, 1);
+}

@@ -12,6 +12,7 @@
 #include "tools/common/hv_mesh.h"
 #include "tools/common/image_write.h"
 #include "tools/common/saf_reader.h"
+#include "tools/common/sample_shapes.h"
 #include "tools/common/saf_writer.h"
 #include "tools/common/text_format.h"
 #include "tools/common/track_ground.h"
@@ -22,46 +23,13 @@ namespace {
 const float PI = 3.14159265f;
 
 // ---- collision shapes ------------------------------------------------------------------------
-struct Sphere {
-    float x, y, z, r, mu, kp, kd;
-};
-
-std::string shape_text(const std::vector<Sphere>& spheres)
-{
-    std::string s = text_format("%d\n", (int)spheres.size());
-    for (const Sphere& p : spheres)
-        s += text_format("%g\n%g\n%g\n%g %g %g %g\n", p.x, p.y, p.z, p.r, p.mu, p.kp, p.kd);
-    return s;
-}
-
-// Each body's spheres about its own origin, as the bike table places the bodies (feet,
-// y up, forward -z): frame, forks, swingarm, the wheels' outer spheres and the rider.
-std::vector<SafMember> bike_shapes()
-{
-    const float mu = 0.6f, kp = 8000, kd = 300;
-    return {
-        { "generic_frame.shp", shape_text({ { 0, 0.25f, -0.7f, 0.5f, mu, kp, kd },
-                                            { 0, -0.1f, 0.1f, 0.6f, mu, kp, kd },
-                                            { 0, 0.35f, 0.9f, 0.45f, mu, kp, kd } }) },
-        { "generic_fork_upper.shp", shape_text({ { 0, 0, 0, 0.35f, mu, kp, kd } }) },
-        { "generic_fork_lower.shp", shape_text({ { 0, 0, 0, 0.3f, mu, kp, kd } }) },
-        { "generic_swingarm.shp", shape_text({ { 0, 0, -0.5f, 0.3f, mu, kp, kd },
-                                               { 0, 0, 0.5f, 0.3f, mu, kp, kd } }) },
-        { "front_wheel.shp", shape_text({ { 0, 0, 0, 1.1f, 0.9f, 12000, 400 } }) },
-        { "rear_wheel.shp", shape_text({ { 0, 0, 0, 1.05f, 0.9f, 12000, 400 } }) },
-        { "generic_rider.shp", shape_text({ { 0, 1.2f, -1.0f, 0.45f, 0.5f, 6000, 250 },
-                                            { 0, 0.1f, -0.25f, 0.6f, 0.5f, 6000, 250 },
-                                            { 0, -0.55f, 0.6f, 0.5f, 0.5f, 6000, 250 } }) },
-    };
-}
-
 // The flap: three spheres along its plate, which reaches 2.2 ft from the hinge toward +z.
 std::string startgate_shape()
 {
-    std::vector<Sphere> s;
+    std::vector<SampleSphere> s;
     for (float x : { -1.1f, 0.0f, 1.1f })
         s.push_back({ x, 0.2f, 1.2f, 0.6f, 0.5f, 5000, 200 });
-    return shape_text(s);
+    return sample_shape_text(s);
 }
 
 // ---- images ---------------------------------------------------------------------------------
@@ -259,17 +227,17 @@ HvModel tower_model()
 
 std::string tower_shape()
 {
-    std::vector<Sphere> s;
+    std::vector<SampleSphere> s;
     for (float x : { -4.0f, 4.0f })
         for (float z : { -4.0f, 4.0f })
             for (float y : { 1.0f, 3.5f })
                 s.push_back({ x, y, z, 1.2f, 0.5f, 20000, 1000 });
-    return shape_text(s);
+    return sample_shape_text(s);
 }
 
 std::string bale_shape()
 {
-    return shape_text({ { -1.1f, 0.7f, 0, 0.85f, 0.8f, 4000, 400 }, { 1.1f, 0.7f, 0, 0.85f, 0.8f, 4000, 400 } });
+    return sample_shape_text({ { -1.1f, 0.7f, 0, 0.85f, 0.8f, 4000, 400 }, { 1.1f, 0.7f, 0, 0.85f, 0.8f, 4000, 400 } });
 }
 
 // ---- placement ------------------------------------------------------------------------------
@@ -510,7 +478,7 @@ int mkdata_track_objects(const std::string& out)
         return 0;
 
     // Shapes and the flap's texture: the release archive, and two plain copies.
-    std::vector<SafMember> shapes = bike_shapes();
+    std::vector<SafMember> shapes = sample_shapes_bike();
     shapes.push_back({ "startgate.shp", startgate_shape() });
     shapes.push_back({ "startgate.ppm", startgate_ppm() });
     if (!saf_write(out + "/shapes.saf", shapes))

@@ -21,6 +21,7 @@ const RmtoolCommand commands[] = {
     { "render-world", "render-world NAME X Y Z YAW PITCH W H OUT.png [TICK]", rmtool_render_world },
     { "tracks", "tracks", rmtool_tracks },
     { "model", "model FILE", rmtool_model },
+    { "bike", "bike NAME", rmtool_bike },
     { "menu", "menu SCREEN W H OUT.png [INPUT...]", rmtool_menu },
     { "online", "online ADDRESS SECONDS", rmtool_online },
 };

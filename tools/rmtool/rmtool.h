@@ -47,6 +47,12 @@ int rmtool_track_objects(const char* name);
 // tracks: every discovered track as "folder<TAB>display name", in the menu's order.
 int rmtool_tracks(int argc, char** argv);
 
+// rmtool_bike.cpp
+// bike NAME: the bike built from the table row for NAME (the fallback row for an unknown
+// name), at rest on flat ground, not stepped; prints "model:" (the row used), "mass:",
+// "frame_height:" and "frame_bytes:" (its rider frame in hex).
+int rmtool_bike(int argc, char** argv);
+
 // rmtool_model.cpp
 // model FILE: "part K: V vertices, T triangles, W weights, shininess S" per part, then
 // "parts: N".

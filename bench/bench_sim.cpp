@@ -1,0 +1,123 @@
+// bench_sim: the bike's costs that race set-up and every tick pay: building the 40 bikes
+// of a full start gate (models and textures cached, the normal and specular map probes
+// searched again each time: failed loads are not remembered), and packing and applying
+// one rider frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_egl.h"
+#include "sim/bike.h"
+#include "sim/race.h"
+#include "sim/sim_world.h"
+#include "terrain/terrain.h"
+#include "tools/common/sample_models.h"
+#include "tools/common/sample_shapes.h"
+#include "tools/common/saf_writer.h"
+#include "tools/common/terrain_fixture.h"
+
+namespace {
+
+double seconds_now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+volatile uint8_t sink;
+
+} // namespace
+
+int main()
+{
+    char folder[] = "/tmp/bench_sim-XXXXXX";
+    if (!mkdtemp(folder)) {
+        perror("mkdtemp");
+        return 1;
+    }
+    const std::string game = folder, user = game + "/user";
+    std::filesystem::create_directories(user);
+    if (!sample_models_write(game) || !saf_write(game + "/shapes.saf", sample_shapes_bike())) {
+        fprintf(stderr, "bench_sim: cannot write the sample bikes\n");
+        return 1;
+    }
+    setenv("QB_HOME", game.c_str(), 1);
+    setenv("XDG_DATA_HOME", user.c_str(), 1);
+    setenv("TALC_LOGFILE", (game + "/log.txt").c_str(), 1);
+    if (!host_egl_open_headless()) {
+        fprintf(stderr, "bench_sim: no OpenGL context: %s\n", host_egl_error());
+        return 1;
+    }
+    sim_world_open();
+    terrain_fixture_build(terrain, 1025, 2.0f, [](int, int) { return 0.0f; });
+
+    // ---- a full start gate of bikes, every row and livery kind -------------------------
+    {
+        static const char* const liveries[] = { nullptr, "@ra250f-alt1.png", "@ra250f-works-team.png" };
+        Bike* bikes[MAX_RIDERS];
+        auto build = [&] {
+            for (int i = 0; i < MAX_RIDERS; ++i)
+                bikes[i] = bike_create(bike_infos[i % BIKE_INFO_COUNT]->name, i, "123", "@rider_body-alt1.png",
+                                       nullptr, liveries[i % 3], "@wheels-alt2.png");
+        };
+        auto free_all = [&] {
+            for (Bike* b : bikes)
+                bike_destroy(b);
+        };
+        build(); // fills the model and texture caches, as the first race does
+        free_all();
+        std::vector<double> times;
+        for (int run = 0; run < 7; ++run) {
+            const double t0 = seconds_now();
+            build();
+            times.push_back(seconds_now() - t0);
+            free_all();
+        }
+        printf("bike_create_40: %.2f ms\n", median(times) * 1e3);
+    }
+
+    // ---- one rider frame packed and applied ------------------------------------------
+    {
+        Bike* a = bike_create("ra250f(2009)", 0, "1", nullptr, nullptr, nullptr, nullptr);
+        Bike* b = bike_create("ra250f(2009)", 1, "2", nullptr, nullptr, nullptr, nullptr);
+        bike_rotate(a, 0, 1, 0, 0.4f);
+        bike_translate(a, 1000, 3, 900);
+        dBodySetLinearVel(bike_get_frame_body(a), 30, 0, -20);
+        uint8_t frame[RIDER_FRAME_SIZE];
+        const int packs = 1000000, applies = 200000;
+        std::vector<double> pack_times, apply_times;
+        race.sim_tick = 100;
+        for (int run = 0; run < 5; ++run) {
+            double t0 = seconds_now();
+            for (int i = 0; i < packs; ++i) {
+                bike_pack_frame(a, frame);
+                sink = frame[i % RIDER_FRAME_SIZE];
+            }
+            pack_times.push_back((seconds_now() - t0) / packs);
+            t0 = seconds_now();
+            for (int i = 0; i < applies; ++i) {
+                frame[0] = (uint8_t)i; // a new position each time
+                bike_apply_frame(b, frame, 5, 1);
+            }
+            apply_times.push_back((seconds_now() - t0) / applies);
+        }
+        printf("frame_pack: %.1f ns\n", median(pack_times) * 1e9);
+        printf("frame_apply: %.1f ns\n", median(apply_times) * 1e9);
+        bike_destroy(a);
+        bike_destroy(b);
+    }
+    terrain_free(terrain);
+    sim_world_close();
+    std::filesystem::remove_all(game);
+    return 0;
+}
