@@ -151,6 +151,7 @@ void engine_sound_synthesise(EngineSound* es, int count, float rpm, float thrott
             s += pipe.amplitude[j] * ring[(i + pipe.delay[j]) & RING_MASK];
         float c = es->misfire ? MISFIRE_GAIN : 1.0f;
         s += (es->gain < c ? es->gain : c) * pipe.waveform[(es->phase >> 14) & (ENGINE_WAVEFORM_SAMPLES - 1)];
+        // Written so that a sum that is not a number lands on the lower limit, not in the ring.
         ring[i] = s > RING_LIMIT ? RING_LIMIT : s >= -RING_LIMIT ? s : -RING_LIMIT;
         es->phase += step;
         if (es->phase > PHASE_ONE - 1) {
