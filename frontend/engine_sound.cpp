@@ -3,6 +3,7 @@
 #include "engine/rand15.h"
 #include "engine/stream.h"
 #include "engine/vec3.h"
+#include "sim/bike.h"
 
 #include <cmath>
 #include <cstdint>
@@ -134,6 +135,11 @@ void engine_sound_setup(EngineSound* es, TalcAudio audio, int engine_type, const
         pipe_set_read(&es->pipe, s);
         stream_close(s);
     }
+}
+
+void engine_sound_init(EngineSound* es, TalcAudio audio, const Bike* bike, const char* name)
+{
+    engine_sound_setup(es, audio, bike_get_engine_type(bike), name ? name : bike_get_bike_texture_name(bike));
 }
 
 void engine_sound_synthesise(EngineSound* es, int count, float rpm, float throttle, float torque)

@@ -10,6 +10,8 @@
 #include "sim/bike_info.h"
 #include "sim/race.h"
 
+struct Bike;
+
 constexpr int ENGINE_SOUND_RING = PIPE_RING; // samples of the signal, and bytes of the voice
 constexpr int ENGINE_SOUND_RATE = PIPE_SAMPLE_RATE;
 constexpr int ENGINE_WAVEFORM_SAMPLES = 1024;
@@ -59,6 +61,11 @@ const PipeSet* engine_sound_default_pipe(int engine_type);
 // When opened_name is given it receives the file that was read (see pipe_set_open_file).
 void engine_sound_setup(EngineSound* es, TalcAudio audio, int engine_type, const char* name,
                         char** opened_name = nullptr);
+
+// engine_sound_setup for a bike as it is built (race set-up, the time-trial ghost): its
+// engine type, and its ".pipeinfo" file found from name or, when name is null, from the
+// name its bike graphics were loaded under. audio is the game's open audio, or null.
+void engine_sound_init(EngineSound* es, TalcAudio audio, const Bike* bike, const char* name);
 
 // ---- per frame ---------------------------------------------------------------------
 

@@ -16,6 +16,8 @@ std::vector<SafMember> sample_sounds_plain()
           "pipe 5.4 1.0 -0.7 0 15\n"
           "pipe 2.6 0.5 -0.2 12 15   # overrides 12..15\n" },
         { "rc250f.pipeinfo", "pipe 4.6 0.8 -0.88\n" },
+        // The works livery ("ra250f-works-team.png") finds this one by its tag.
+        { "ra250f-works.pipeinfo", "# The works bike's titanium system.\npipe 4.8 1.2 -0.9 0 15\n" },
     };
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Every file, named as it lies in the data folder.
-std::vector<SafMember> sample_sounds_plain();   // default125, default250f and two 250s
+std::vector<SafMember> sample_sounds_plain();   // default125, default250f, two 250s, the works livery
 std::vector<SafMember> sample_sounds_archived(); // two 125s, in sounds.saf
 
 // Writes the plain files and sounds.saf into the folder out; 1, or 0 after a line on stderr.

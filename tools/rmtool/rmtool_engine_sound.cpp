@@ -4,14 +4,13 @@
 
 #include "frontend/engine_sound.h"
 #include "platform/talc_audio.h"
+#include "sim/bike_info.h"
 #include "tools/common/wav_file.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -29,18 +28,6 @@ int number(const char* text, double lo, double hi, double* out)
         return 0;
     *out = v;
     return 1;
-}
-
-// The model's default bike graphics ("@ra250f.png" for "ra250f(2009)") and engine type
-// (the 125s are the two-strokes), as the bike table names them.
-std::string model_graphics(const char* model, int* engine_type)
-{
-    std::string base = model;
-    size_t year = base.find('(');
-    if (year != std::string::npos)
-        base.resize(year);
-    *engine_type = base.find("125") != std::string::npos ? BIKE_ENGINE_TWO_STROKE : 0;
-    return "@" + base + ".png";
 }
 
 void print_set(const PipeSet& pipe)
@@ -81,11 +68,14 @@ int rmtool_engine_sound(int argc, char** argv)
         fclose(out);
         return 1;
     }
-    int engine_type = 0;
-    std::string graphics = model_graphics(argv[0], &engine_type);
+    // The model's row as race set-up finds it; its default bike graphics lead the search.
+    int exact = 0;
+    const BikeInfo* row = bike_info_lookup(bike_info_alias(argv[0]), &exact);
+    if (!exact)
+        fprintf(stderr, "rmtool engine-sound: no bike '%s', using '%s'\n", argv[0], row->name);
     EngineSound* es = &engine_sounds[0];
     char* opened = nullptr;
-    engine_sound_setup(es, audio, engine_type, graphics.c_str(), &opened);
+    engine_sound_setup(es, audio, row->engine_type, row->bike_texture, &opened);
     printf("pipeinfo: %s\n", opened ? opened : "none (the engine's default set)");
     free(opened);
     print_set(es->pipe);
