@@ -313,3 +313,29 @@ TEST(SettingsFile, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(config_write(), 1);
     EXPECT_EQ(read_config(f), default_file());
 }
+
+TEST(SettingsFile, BikeChoiceRebuildsItsGraphicsList)
+{
+    TestDataFolders f = test_data_folders_fresh();
+    for (const char* name : { "ra250f-red.png", "rb250f-blue.png", "rb250f-gold.png", "wheels-black.png" })
+        test_env_write_file(f.game + "/" + name, "x");
+    start_values();
+    settings_build_variant_lists();
+    ASSERT_EQ(settings.bike_texture.count, 2);
+    EXPECT_STREQ(settings.bike_texture.names[1], "red");
+    ASSERT_EQ(settings.wheel_texture.count, 2);
+
+    read_config_text(f, "bike_texture=red\nbike=rb250f(2008)\nbike_texture=gold\nwheel_texture=black\n");
+    EXPECT_EQ(settings.bike.index, 5);
+    ASSERT_EQ(settings.bike_texture.count, 3);
+    EXPECT_STREQ(settings.bike_texture.names[settings.bike_texture.index], "gold");
+    EXPECT_STREQ(settings_texture_path(&settings.bike_texture), "@rb250f-gold.png");
+    EXPECT_STREQ(settings_texture_path(&settings.wheel_texture), "@wheels-black.png");
+    EXPECT_EQ(settings_texture_path(&settings.skill), nullptr);
+
+    // Graphics before the bike are lost to the rebuild; an unknown bike still rebuilds.
+    read_config_text(f, "bike_texture=gold\nbike=nosuch\n");
+    EXPECT_EQ(settings.bike.index, 5);
+    EXPECT_EQ(settings.bike_texture.index, 0);
+    EXPECT_EQ(settings_texture_path(&settings.bike_texture), nullptr);
+}
