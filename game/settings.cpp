@@ -15,6 +15,7 @@
 #include "engine/runtime.h"
 #include "engine/save_file.h"
 #include "engine/vfs.h"
+#include "sim/bike_info.h"
 
 const char* const settings_bike_names[SETTINGS_BIKES] = {
     "ra250f(2009)", "rb250f(2009)", "rc250f(2009)", "rd250f(2009)",
@@ -439,11 +440,6 @@ int write_entry(Stream* out, const ConfigEntry& e)
     return 0;
 }
 
-const char* bike_name_alias(const char* name)
-{
-    return name;
-}
-
 } // namespace
 
 Settings settings = settings_defaults();
@@ -488,7 +484,7 @@ void config_apply_line(const char* line)
         if (strlen(e.key) != key_length || strncmp(e.key, line, key_length) != 0)
             continue;
         if (e.item == &settings.bike) {
-            read_choice(&settings.bike, bike_name_alias(value));
+            read_choice(&settings.bike, bike_info_alias(value));
             // The graphics list follows the bike whether or not the name matched.
             settings_rebuild_bike_graphics();
         } else {

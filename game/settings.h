@@ -4,6 +4,7 @@
 // the same records from above; main resolves the bindings into key codes and axes.
 #pragma once
 
+struct Bike;
 struct TalcAxis;
 
 enum {
@@ -172,3 +173,7 @@ void config_apply_line(const char* line);
 int binding_parse(SettingKeyBinding* binding, const char* text);
 // Sets the twelve stability items from the stability value 0..100; the level index used.
 int settings_apply_stability(int stability);
+// Hands the riding settings to one bike through its setters (degrees to radians, miles
+// per hour to feet per second, choices as their indexes); "no_arcade" from the race
+// server turns arcade physics off.
+void settings_apply_to_bike(Bike* bike);

@@ -333,6 +333,14 @@ TEST(SettingsFile, BikeChoiceRebuildsItsGraphicsList)
     EXPECT_STREQ(settings_texture_path(&settings.wheel_texture), "@wheels-black.png");
     EXPECT_EQ(settings_texture_path(&settings.skill), nullptr);
 
+    // An old model name stands for its newer one and resets the graphics.
+    read_config_text(f, "bike=rb250f(2008)\nbike_texture=gold\nbike=ra250f\n");
+    EXPECT_EQ(settings.bike.index, 4);
+    EXPECT_STREQ(settings_bike_names[settings.bike.index], "ra250f(2008)");
+    EXPECT_EQ(settings.bike_texture.index, 0);
+    EXPECT_STREQ(settings.bike_texture.names[1], "red");
+    read_config_text(f, "bike=rb250f(2008)\n");
+
     // Graphics before the bike are lost to the rebuild; an unknown bike still rebuilds.
     read_config_text(f, "bike_texture=gold\nbike=nosuch\n");
     EXPECT_EQ(settings.bike.index, 5);
