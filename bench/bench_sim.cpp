@@ -1,7 +1,10 @@
 // bench_sim: the bike's costs that race set-up and every tick pay: building the 40 bikes
 // of a full start gate (models and textures cached, the normal and specular map probes
 // searched again each time: failed loads are not remembered), and packing and applying
-// one rider frame.
+// one rider frame; and one step of 40 bikes riding on flat ground:
+//   bike_update_40: N us   ground and bike-pair contacts, the world step and every bike's
+//                          update (median step)
+//   world_step_40: N us    the world step alone within those steps (median)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,9 +16,11 @@
 
 #include "platform/host/host_egl.h"
 #include "sim/bike.h"
+#include "sim/bike_collide.h"
 #include "sim/race.h"
 #include "sim/sim_world.h"
 #include "terrain/terrain.h"
+#include "tools/common/ride_scene.h"
 #include "tools/common/sample_models.h"
 #include "tools/common/sample_shapes.h"
 #include "tools/common/saf_writer.h"
@@ -115,6 +120,42 @@ int main()
         printf("frame_apply: %.1f ns\n", median(apply_times) * 1e9);
         bike_destroy(a);
         bike_destroy(b);
+    }
+
+    // ---- 40 bikes riding: contacts, world step, updates --------------------------------
+    {
+        ride_scene_flat_ground(terrain);
+        race = RaceState{};
+        // Eight lanes of five, 16 ft apart, toward -z at half throttle.
+        std::vector<Bike*> bikes;
+        for (int i = 0; i < MAX_RIDERS; ++i) {
+            Bike* b = bike_create("ra250f(2009)", i, "1", nullptr, nullptr, nullptr, nullptr);
+            bike_drop_onto_ground(b, 448.0f + 16.0f * (i % 8), 1000.0f - 16.0f * (i / 8), 0.01f);
+            bike_set_auto_shift(b, 1);
+            bike_set_clutch(b, 1);
+            bike_set_throttle(b, 0.5f);
+            bikes.push_back(b);
+        }
+        const int n = (int)bikes.size();
+        for (int i = 0; i < 256; ++i) // up to speed first
+            ride_scene_tick(bikes.data(), n);
+        std::vector<double> whole, step;
+        for (int i = 0; i < 512; ++i) {
+            const double t0 = seconds_now();
+            ride_scene_contacts(bikes.data(), n);
+            const double t1 = seconds_now();
+            dWorldStep(ode_world, sim_step);
+            const double t2 = seconds_now();
+            dJointGroupEmpty(contact_group);
+            ride_scene_updates(bikes.data(), n);
+            whole.push_back(seconds_now() - t0);
+            step.push_back(t2 - t1);
+        }
+        printf("bike_update_40: %.0f us\n", median(whole) * 1e6);
+        printf("world_step_40: %.0f us\n", median(step) * 1e6);
+        for (Bike* b : bikes)
+            bike_destroy(b);
+        dJointGroupEmpty(contact_group);
     }
     terrain_free(terrain);
     sim_world_close();

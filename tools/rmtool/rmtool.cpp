@@ -24,6 +24,7 @@ const RmtoolCommand commands[] = {
     { "bike", "bike NAME", rmtool_bike },
     { "menu", "menu SCREEN W H OUT.png [INPUT...]", rmtool_menu },
     { "online", "online ADDRESS SECONDS", rmtool_online },
+    { "ride", "ride NAME SECONDS THROTTLE [TRACK]", rmtool_ride },
 };
 } // namespace
 

@@ -67,6 +67,8 @@ struct RmtoolView {
 // Reads "NAME X Y Z YAW PITCH W H OUT.png ..." (argc must be count): the eye, yaw and pitch
 // (radians, yaw 0 along -z, positive toward +x, negative pitch down) and the picture size
 // (1 to 8192). 0 after a line on stderr.
+// A finite number filling the whole text; 0 otherwise.
+int rmtool_parse_number(const char* text, double* out);
 int rmtool_parse_view(const char* usage, int argc, char** argv, int count, RmtoolView* view);
 // The bound target's pixels as an RGB PNG; 0 after a line on stderr.
 int rmtool_write_picture(const char* path, int width, int height);
@@ -99,3 +101,9 @@ int rmtool_online(int argc, char** argv);
 // text:S, move:X,Y, click:X,Y, post:TEXT or clock:SECONDS. Writes the last frame and prints
 // "screen:", "highlight:" and "item K: LEFT TOP RIGHT BOTTOM VALUE" per item.
 int rmtool_menu(int argc, char** argv);
+
+// rmtool_ride.cpp
+// ride NAME SECONDS THROTTLE [TRACK]: a bike of model NAME stands for 3 s, then rides with
+// automatic shifting and clutch on flat ground or from the track's first start gate;
+// prints distance, top speed, gear, rpm, upright, crashed and the standing sag.
+int rmtool_ride(int argc, char** argv);

@@ -12,9 +12,7 @@
 #include "engine/gl.h"
 #include "engine/png_io.h"
 
-namespace {
-
-int parse_number(const char* text, double* out)
+int rmtool_parse_number(const char* text, double* out)
 {
     char* end = nullptr;
     const double v = strtod(text, &end);
@@ -24,8 +22,6 @@ int parse_number(const char* text, double* out)
     return 1;
 }
 
-} // namespace
-
 int rmtool_parse_view(const char* usage, int argc, char** argv, int count, RmtoolView* view)
 {
     if (argc != count) {
@@ -34,7 +30,7 @@ int rmtool_parse_view(const char* usage, int argc, char** argv, int count, Rmtoo
     }
     double v[7];
     for (int i = 0; i < 7; ++i)
-        if (!parse_number(argv[1 + i], &v[i])) {
+        if (!rmtool_parse_number(argv[1 + i], &v[i])) {
             fprintf(stderr, "rmtool: bad number '%s'\n", argv[1 + i]);
             return 0;
         }
