@@ -268,6 +268,18 @@ double mass_of(dBodyID body)
     return m.mass;
 }
 
+// The fork's (and the steering's) axis in world coordinates, unit, upward.
+void steering_axis_world(const Bike* b, double axis[3])
+{
+    const float* h = b->info.steering_head;
+    const float* l = b->info.lower_fork;
+    dVector3 a;
+    dBodyVectorToWorld(b->bodies[BIKE_BODY_FRAME], h[0] - l[0], h[1] - l[1], h[2] - l[2], a);
+    const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    for (int k = 0; k < 3; ++k)
+        axis[k] = a[k] / n;
+}
+
 double dot3(const dReal* a, const double* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -287,15 +299,7 @@ TEST_F(RideTest, StaticSagIsWhereTheSpringsCarryTheLoad)
     // along the fork, are what the fork's force holds.
     dBodyID frame = b->bodies[BIKE_BODY_FRAME];
     double axis[3];
-    {
-        const float* h = b->info.steering_head;
-        const float* l = b->info.lower_fork;
-        dVector3 a;
-        dBodyVectorToWorld(frame, h[0] - l[0], h[1] - l[1], h[2] - l[2], a);
-        const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-        for (int k = 0; k < 3; ++k)
-            axis[k] = a[k] / n;
-    }
+    steering_axis_world(b, axis);
     const double unsprung = mass_of(b->bodies[BIKE_BODY_FRONT_WHEEL]) + mass_of(b->bodies[BIKE_BODY_LOWER_FORK]);
     const dReal* tyre = b->front_contact.feedback.f1;
     const double load = dot3(tyre, axis) - unsprung * g * axis[1];
@@ -340,15 +344,7 @@ TEST_F(RideTest, SteeringRampTorqueCapAndAirSteering)
     bike_translate(b, 0, 100, 0); // off the ground: nothing else touches the front wheel
     dBodyID wheel = b->bodies[BIKE_BODY_FRONT_WHEEL], frame = b->bodies[BIKE_BODY_FRAME];
     double axis[3];
-    {
-        const float* h = b->info.steering_head;
-        const float* l = b->info.lower_fork;
-        dVector3 a;
-        dBodyVectorToWorld(frame, h[0] - l[0], h[1] - l[1], h[2] - l[2], a);
-        const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-        for (int k = 0; k < 3; ++k)
-            axis[k] = a[k] / n;
-    }
+    steering_axis_world(b, axis);
     auto steering_torque = [&]() {
         dBodySetTorque(wheel, 0, 0, 0);
         bike_update(b, 1);
