@@ -21,6 +21,7 @@
 #include "game/menu_state.h"
 #include "game/net_client.h"
 #include "game/track.h"
+#include "sim/bike.h"
 #include "sim/race.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
@@ -94,16 +95,17 @@ void history_move(int step)
     set_line(console.history[p]);
 }
 
+// The viewed rider's slot when it holds a bike, else -1.
 int viewed_slot()
 {
     const int slot = console_links().viewed_rider();
-    return slot >= 0 && slot < MAX_RIDERS ? slot : -1;
+    return slot >= 0 && slot < MAX_RIDERS && race.riders[slot] ? slot : -1;
 }
 
 void command_pipe(const char* args, int slot)
 {
-    PipeParams p = console_links().engine_type(slot) == BIKE_ENGINE_TWO_STROKE ? PIPE_PARAMS_TWO_STROKE
-                                                                              : PIPE_PARAMS_FOUR_STROKE;
+    PipeParams p = bike_get_engine_type(race.riders[slot]) == BIKE_ENGINE_TWO_STROKE ? PIPE_PARAMS_TWO_STROKE
+                                                                                    : PIPE_PARAMS_FOUR_STROKE;
     // "%f %f %f %d %d" as far as the numbers go; nan and inf count as not given.
     int non_finite = 0;
     pipe_params_read(args, &p, &non_finite);

@@ -8,10 +8,6 @@ int no_viewed_rider()
 {
     return MAX_RIDERS;
 }
-int four_stroke(int)
-{
-    return 0;
-}
 void no_camera(float, float) {}
 int not_recording()
 {
@@ -20,7 +16,7 @@ int not_recording()
 void no_demo_name(const char*) {}
 void no_render_stats() {}
 
-const ConsoleLinks nothing_yet = { no_viewed_rider, four_stroke, no_camera, not_recording, no_demo_name,
+const ConsoleLinks nothing_yet = { no_viewed_rider, no_camera, not_recording, no_demo_name,
                                    no_render_stats };
 ConsoleLinks links = nothing_yet;
 
@@ -45,7 +41,6 @@ void console_set_links(const ConsoleLinks* l)
         return;
     }
     take(links.viewed_rider, l->viewed_rider, n.viewed_rider);
-    take(links.engine_type, l->engine_type, n.engine_type);
     take(links.aim_camera, l->aim_camera, n.aim_camera);
     take(links.demo_recording, l->demo_recording, n.demo_recording);
     take(links.name_demo, l->name_demo, n.name_demo);

@@ -12,6 +12,7 @@
 #include "game/menu_state.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "sim/bike.h"
 #include "sim/race.h"
 #include "support/data_folders.h"
 #include "support/test_env.h"
@@ -39,7 +40,7 @@ const MenuSink sink = { nullptr, sink_rect, sink_text };
 
 // What the links saw.
 struct Seen {
-    int viewed = MAX_RIDERS, engine_type = 0, recording = 0;
+    int viewed = MAX_RIDERS, recording = 0;
     float yaw = -1, pitch = -1;
     std::string demo_name;
     int render_stats_resets = 0;
@@ -47,7 +48,6 @@ struct Seen {
 
 const ConsoleLinks recording_links = {
     [] { return seen.viewed; },
-    [](int) { return seen.engine_type; },
     [](float y, float p) { seen.yaw = y; seen.pitch = p; },
     [] { return seen.recording; },
     [](const char* n) { seen.demo_name = n; },
@@ -232,7 +232,16 @@ TEST_F(ConsoleTest, EveryCommand)
 
 TEST_F(ConsoleTest, CommandsOnTheViewedBike)
 {
+    // A viewed slot without a bike is no viewed bike.
     seen.viewed = 3;
+    enter("/camangle 90 0");
+    EXPECT_EQ(line(), "/camangle 90 0");
+    EXPECT_EQ(seen.yaw, -1);
+    console.line.buffer[0] = 0;
+    console.line.cursor = 0;
+
+    static Bike viewed_bike; // only its row's engine type is read
+    race.riders[3] = &viewed_bike;
     enter("/camangle 90 0");
     EXPECT_EQ(last_message(), "Camera aimed");
     EXPECT_FLOAT_EQ(seen.yaw, float(M_PI / 2));
@@ -259,7 +268,7 @@ TEST_F(ConsoleTest, CommandsOnTheViewedBike)
         { 0, "/pipe 1 x 3", { 1, L2_FOUR, -0.85f, 0, 15 } },
     };
     for (const Case& c : cases) {
-        seen.engine_type = c.engine_type;
+        viewed_bike.info.engine_type = c.engine_type;
         PipeSet expect = {};
         pipe_set_harmonics(&expect, c.pipe.length1, c.pipe.length2, c.pipe.amplitude, c.pipe.first, c.pipe.last);
         engine_sounds[3].pipe = PipeSet{};
