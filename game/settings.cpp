@@ -16,6 +16,7 @@
 #include "engine/save_file.h"
 #include "engine/vfs.h"
 #include "sim/bike_info.h"
+#include "terrain/track_list.h"
 
 const char* const settings_bike_names[SETTINGS_BIKES] = {
     "ra250f(2009)", "rb250f(2009)", "rc250f(2009)", "rd250f(2009)",
@@ -463,6 +464,22 @@ void settings_rebuild_bike_graphics()
     if (bike < 0 || bike >= SETTINGS_BIKES)
         bike = 0;
     hand_to_choice(&settings.bike_texture, &bike_variants, bike_texture_prefixes[bike]);
+}
+
+void settings_take_track_list(const char* folder)
+{
+    SettingChoice& c = settings.track;
+    c.names = track_names;
+    c.count = track_count;
+    if (c.index < 0 || c.index >= c.count)
+        c.index = 0;
+    // Two folders may share a display name: the choice holds names, so the first wins.
+    const char* name = folder ? track_list_display_name(folder) : nullptr;
+    for (int i = 0; name && i < c.count; i++)
+        if (strcmp(track_names[i], name) == 0) {
+            c.index = i;
+            return;
+        }
 }
 
 const char* settings_texture_path(const SettingChoice* choice)

@@ -152,6 +152,10 @@ void settings_reset();
 void settings_build_variant_lists();
 // Rebuilds the Bike Graphics list for the current Bike and resets it to "default".
 void settings_rebuild_bike_graphics();
+// Hands the discovered tracks (track_names) to the Track choice, then points it at the
+// folder: the first entry whose display name is that folder's. A folder that is not
+// listed leaves the index as it was.
+void settings_take_track_list(const char* folder);
 // The texture path of a graphics choice's current entry ("@..."); null for "default" and
 // for choices that are not graphics lists.
 const char* settings_texture_path(const SettingChoice* choice);

@@ -2,6 +2,7 @@
 #include "game/settings.h"
 #include "support/data_folders.h"
 #include "support/test_env.h"
+#include "terrain/track_list.h"
 
 #include <gtest/gtest.h>
 
@@ -346,4 +347,25 @@ TEST(SettingsFile, BikeChoiceRebuildsItsGraphicsList)
     EXPECT_EQ(settings.bike.index, 5);
     EXPECT_EQ(settings.bike_texture.index, 0);
     EXPECT_EQ(settings_texture_path(&settings.bike_texture), nullptr);
+}
+
+TEST(SettingsTrackChoice, ListedTracksAndTheFolderToPointAt)
+{
+    TestDataFolders f = test_data_folders_fresh();
+    for (const char* folder : { "b_track", "a_track", "c_track", "twin" }) {
+        test_env_write_file(f.game + "/" + folder + "/terrain.hf", "x");
+    }
+    test_env_write_file(f.game + "/b_track/desc", "Beta\n");
+    test_env_write_file(f.game + "/twin/desc", "Beta\n");
+    test_env_write_file(f.game + "/a_track/desc", "alpha\n");
+    settings_reset();
+    ASSERT_EQ(track_list_discover(), 4);
+    settings_take_track_list("c_track");
+    ASSERT_EQ(settings.track.count, 4);
+    EXPECT_STREQ(settings.track.names[settings.track.index], "c_track");
+    settings_take_track_list("nosuch");
+    EXPECT_STREQ(settings.track.names[settings.track.index], "c_track") << "an unlisted folder keeps the index";
+    settings_take_track_list("twin");
+    EXPECT_STREQ(settings.track.names[settings.track.index], "Beta");
+    EXPECT_STREQ(track_folders[settings.track.index], "b_track") << "the first of two equal names";
 }
