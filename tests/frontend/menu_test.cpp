@@ -334,3 +334,46 @@ TEST_F(MenuTest, ChoiceRowsStepAndWrap)
     EXPECT_EQ(menu_items_input(&item, 1, menu_keys.menu_key_down), 0);
     EXPECT_EQ(c.index, 1);
 }
+
+TEST_F(MenuTest, WidgetValuesAsDrawn)
+{
+    MenuPen pen = menu_space_pen(32, 0, -3.125f, 1, 0.75f, 1024, 768);
+    SettingKeyBinding k{};
+    k.label = "Left";
+    struct Case {
+        const char* key;
+        const char* axis;
+        float lo, hi;
+        bool captured;
+        const char* shown;
+    } cases[] = {
+        { "left", nullptr, 0, 1, false, "left" },
+        { nullptr, "Joystick1 axis 0", -0.0625f, -0.9375f, false, "Joystick1 axis 0 (Negative)" },
+        { nullptr, "Joystick1 axis 0", 0.0625f, 0.9375f, false, "Joystick1 axis 0 (Positive)" },
+        { nullptr, nullptr, 0, 1, false, "None" },
+        { "left", nullptr, 0, 1, true, "<<PRESS A KEY>>" },
+    };
+    for (const Case& c : cases) {
+        k.key_name = c.key;
+        k.axis_name = c.axis;
+        k.axis_min = c.lo;
+        k.axis_max = c.hi;
+        menu_state.menu_key_capture = c.captured ? &k : nullptr;
+        drawn = Drawn{};
+        menu_draw_key_binding(&k, 0, &pen, MENU_WIDE_ROW, 0, 0.5f);
+        ASSERT_EQ(drawn.texts.size(), 2u);
+        EXPECT_EQ(drawn.texts[0], "Left");
+        EXPECT_EQ(drawn.texts[1], c.shown);
+        EXPECT_EQ(drawn.rects, 10) << "two boxes of five rectangles";
+    }
+    menu_state.menu_key_capture = nullptr;
+    EXPECT_EQ(rect(k.hit), (std::vector<int>{ 0, 51, int(MENU_WIDE_ROW * 24), 75 }));
+
+    // A slider shows its value with two decimals; its bar starts after the split.
+    drawn = Drawn{};
+    menu_draw_slider(&settings.laps, 1, &pen, MENU_WIDE_ROW, 0, 0.5f);
+    EXPECT_EQ(drawn.texts, (std::vector<std::string>{ "Laps", "5.00" }));
+    EXPECT_EQ(settings.laps.bar_x0, int((MENU_WIDE_ROW * 0.5f + menu_border) * 24));
+    EXPECT_EQ(settings.laps.bar_x1, int(MENU_WIDE_ROW * 24));
+    EXPECT_EQ(drawn.rects, 10 + 5 + 1) << "label and value boxes, the bar's frame and its fill";
+}
