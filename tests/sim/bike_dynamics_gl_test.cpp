@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include <ode/ode.h>
 
@@ -15,6 +16,7 @@
 #include "sim/sim_body.h"
 #include "sim/sim_world.h"
 #include "support/ride_fixture.h"
+#include "tools/common/ride_scene.h"
 
 namespace {
 
@@ -420,3 +422,49 @@ TEST_F(RideTest, SteeringRampTorqueCapAndAirSteering)
     EXPECT_NEAR(steering_torque(), 75.0 * 1.5, 1e-3); // steering_strength x steer x 1.5
 }
 
+
+TEST_F(RideTest, LeanFollowingAndArcadeSteeringLeanTheWayTheInputAsks)
+{
+    // direct_steering 0: the input only sets the wanted lean (-steer x the allowed lean,
+    // which above max_dab_speed is 2 pi: no limit, so only the first moments are looked at);
+    // arcade: a lean motor toward -steer x pi/4. Both ride straight when the input is 0.
+    struct Case {
+        const char* what;
+        int arcade;
+        float steer;
+    } cases[] = {
+        { "lean-following, straight", 0, 0 },
+        { "lean-following, steer +0.3", 0, 0.3f },
+        { "lean-following, steer -0.3", 0, -0.3f },
+        { "arcade, straight", 1, 0 },
+        { "arcade, steer +0.5", 1, 0.5f },
+    };
+    float x = 100;
+    for (const Case& c : cases) {
+        Bike* b = make_bike(x, 1000, 0);
+        x += 150;
+        b->gear = 2;
+        bike_set_clutch(b, 1);
+        bike_set_direct_steering(b, 0);
+        bike_set_arcade(b, c.arcade);
+        bike_set_throttle(b, 0.6f);
+        std::vector<Bike*> mine = { b };
+        for (int i = 0; i < 5 * 128; ++i)
+            ride_scene_tick(mine.data(), 1);
+        const float speed = frame_speed(b);
+        ASSERT_TRUE(std::isfinite(speed)) << c.what;
+        EXPECT_GT(speed, 20.0f) << c.what;
+        bike_set_steer(b, c.steer);
+        float phi = 0;
+        for (int i = 0; i < 48; ++i) {
+            ride_scene_tick(mine.data(), 1);
+            phi = sim_body_roll_angle(b->bodies[BIKE_BODY_FRAME]);
+        }
+        EXPECT_EQ(b->crash_timer, 0) << c.what;
+        if (c.steer == 0) {
+            EXPECT_LT(std::fabs(phi), 0.05f) << c.what;
+        } else {
+            EXPECT_LT(phi * c.steer, -0.02f) << c.what << " lean " << phi;
+        }
+    }
+}
