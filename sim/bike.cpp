@@ -24,6 +24,12 @@ constexpr float PI = 3.14159265358979323846f;
 // The rider joint's anchor lies this far ahead of the bike, so that turning about its
 // second axis moves the rider almost straight up and down.
 constexpr float RIDER_ANCHOR_Z = -50.0f;
+// Where the fork's and the swingarm's extension stops lie beyond the rest pose (ft, rad).
+// At exactly 0 a bike at rest in its exact rest pose (yaw 0, nothing rounded) sits on both
+// stops with exactly zero residuals; once a seated rider's spring loads them, the physics
+// library's LCP solver meets a zero step, reports "LCP internal error" and drops the rest
+// of the step's constraint forces, wheel contacts included: the bike sinks into the ground.
+constexpr double STOP_CLEARANCE = 1e-9;
 
 void clear_vec(float v[3])
 {
@@ -106,7 +112,8 @@ void build_joints(Bike* b)
     dJointSetSliderAxis(j[BIKE_JOINT_FORK], steer_axis[0], steer_axis[1], steer_axis[2]);
     dJointSetSliderParam(j[BIKE_JOINT_FORK], dParamBounce, 0);
     dJointSetSliderParam(j[BIKE_JOINT_FORK], dParamLoStop, -r.fork_travel);
-    dJointSetSliderParam(j[BIKE_JOINT_FORK], dParamHiStop, 0);
+    // The extension stops lie a hair beyond the rest pose (see STOP_CLEARANCE).
+    dJointSetSliderParam(j[BIKE_JOINT_FORK], dParamHiStop, STOP_CLEARANCE);
 
     j[BIKE_JOINT_SWINGARM] = dJointCreateHinge(ode_world, nullptr);
     dJointAttach(j[BIKE_JOINT_SWINGARM], body[BIKE_BODY_SWINGARM], body[BIKE_BODY_FRAME]);
@@ -114,7 +121,7 @@ void build_joints(Bike* b)
     dJointSetHingeParam(j[BIKE_JOINT_SWINGARM], dParamBounce, 0);
     dJointSetHingeAxis(j[BIKE_JOINT_SWINGARM], 1, 0, 0);
     dJointSetHingeParam(j[BIKE_JOINT_SWINGARM], dParamLoStop, -r.swingarm_travel);
-    dJointSetHingeParam(j[BIKE_JOINT_SWINGARM], dParamHiStop, 0);
+    dJointSetHingeParam(j[BIKE_JOINT_SWINGARM], dParamHiStop, STOP_CLEARANCE);
 
     j[BIKE_JOINT_RIDER] = dJointCreateHinge2(ode_world, nullptr);
     dJointAttach(j[BIKE_JOINT_RIDER], body[BIKE_BODY_RIDER], body[BIKE_BODY_FRAME]);

@@ -57,7 +57,9 @@ bool frame_force_free(const Bike* b)
 
 TEST_F(RideTest, StoppedWithAutomaticDabSitsBrakesAndStaysUpright)
 {
-    Bike* b = make_bike();
+    // Facing -z exactly, in the exact rest pose: the seated rider's spring must not leave
+    // the physics step without contact forces (the bike once sank through the ground).
+    Bike* b = make_bike(512, 512, 0);
     bike_set_auto_dab(b, 1);
     run(128);
     const dReal* p = dBodyGetPosition(b->bodies[BIKE_BODY_FRAME]);
@@ -71,6 +73,9 @@ TEST_F(RideTest, StoppedWithAutomaticDabSitsBrakesAndStaysUpright)
     EXPECT_EQ(dJointGetHingeParam(b->joints[BIKE_JOINT_REAR_AXLE], dParamFMax), 250.0);
     EXPECT_FLOAT_EQ(b->front_brake, 0.0f);
     EXPECT_EQ(b->crash_timer, 0);
+    EXPECT_GT(b->front_contact.depth, 0.0f);
+    EXPECT_GT(dBodyGetPosition(b->bodies[BIKE_BODY_FRAME])[1], 1.0);
+    EXPECT_GT(-dJointGetSliderPosition(b->joints[BIKE_JOINT_FORK]), 0.05); // carrying the load
 }
 
 TEST_F(RideTest, BackingUpWalksStraightBackOrTurns)

@@ -13,10 +13,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // A bike of the model in slot 0, dropped onto the ground at (x, z) facing yaw (rad).
-    // Not along a world axis by default: a sitting rider on a bike exactly in its rest pose
-    // at yaw 0 leaves exact zeros at the suspension stops on which the physics library's
-    // solver cannot pivot; it then drops the step's remaining constraint forces.
-    Bike* make_bike(float x = 512, float z = 512, float yaw = 0.5f, const char* model = "ra250f(2009)");
+    Bike* make_bike(float x = 512, float z = 512, float yaw = 0, const char* model = "ra250f(2009)");
     // n steps of every bike made here (contacts, world step, updates, tick).
     void run(int n);
     std::vector<Bike*> bikes;

@@ -38,9 +38,7 @@ int open_ground(const char* track, Place* place)
 {
     if (!track) {
         ride_scene_flat_ground(terrain);
-        // Off the world axes, where a rider sitting on a bike in its exact rest pose leaves
-        // the physics solver nothing to pivot on.
-        *place = { 512.0f, 960.0f, 0.125f };
+        *place = { 512.0f, 960.0f, 0.0f };
         return 1;
     }
     track_list_discover();
