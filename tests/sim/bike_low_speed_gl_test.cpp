@@ -232,3 +232,62 @@ TEST_F(RideTest, RobotWithAnExhaustedLineTurnsTowardTheNextGate)
     lap_gate_list = nullptr;
     timing_gate_count = first_lap_gates = lap_gates = 0;
 }
+
+TEST_F(RideTest, HumanTurnsTowardTheBestRecordedLineOneSecondAhead)
+{
+    Bike* b = make_bike(512, 512, 0);
+    std::vector<TimingGate> gates(2);
+    gates[0] = { { 100, 0, 100 }, { 0, 0, -1 }, 10, 0 };
+    gates[1] = { { 200, 0, 200 }, { 0, 0, -1 }, 10, 0 };
+    std::vector<int> list = { 0, 1, 0, 1 };
+    timing_gates = gates.data();
+    timing_gate_count = 2;
+    lap_gate_list = list.data();
+    first_lap_gates = lap_gates = 2;
+    first_lap_segments = lap_segments = 2;
+    racing_line_tables_alloc(4);
+    bike_set_gate_counter(b, 1); // owes gate 1: segment 1
+
+    // Segment 1: a slower line in slot 0 and the best (smallest first time) in slot 3, ten
+    // samples a foot apart along -z from the bike; segment 2: five samples far away.
+    std::vector<LineSample> slow(10), best(10), next(5);
+    for (int i = 0; i < 10; ++i) {
+        slow[i] = { 600.0f, 2, 512.0f - i, 20, 0 };
+        best[i] = { 512.0f, 2, 512.0f - i, 20, 0 };
+    }
+    for (int i = 0; i < 5; ++i)
+        next[i] = { 300.0f + i, 2, 300.0f, 20, 0 };
+    LineSlot* row1 = line_slots + 1 * LINE_SLOTS_PER_SEGMENT;
+    LineSlot* row2 = line_slots + 2 * LINE_SLOTS_PER_SEGMENT;
+    row1[0].samples = slow.data(), row1[0].sample_count = 10, row1[0].time_a = 900;
+    row1[3].samples = best.data(), row1[3].sample_count = 10, row1[3].time_a = 500;
+    row2[0].samples = next.data(), row2[0].sample_count = 5;
+
+    auto nearest = [&](float z) {
+        for (dBodyID body : b->bodies) {
+            const dReal* p = dBodyGetPosition(body);
+            dBodySetPosition(body, p[0], p[1], p[2] + (z - dBodyGetPosition(b->bodies[BIKE_BODY_FRAME])[2]));
+        }
+        float out[3];
+        lines_nearest_point(b, 0, out);
+        return std::vector<float>{ out[0], out[1], out[2] };
+    };
+    EXPECT_EQ(nearest(510)[2], 506.0f); // nearest sample 2, four on: sample 6
+    EXPECT_EQ(nearest(505)[0], 301.0f); // nearest 7, 11 is past the end: segment 2's sample 1
+    EXPECT_EQ(nearest(505)[2], 300.0f);
+    // The last sample nearest: segment 2 is searched instead, where the last is nearest again,
+    // and the search gives up with the gate owed.
+    EXPECT_EQ(nearest(400)[0], 200.0f);
+    row2[0].sample_count = 0;
+    EXPECT_EQ(nearest(505)[0], 200.0f); // no next line: the gate owed
+    row1[3].sample_count = 1;
+    row1[0].sample_count = 0;
+    EXPECT_EQ(nearest(510)[0], 200.0f); // too short a line: the gate
+
+    for (int i = 0; i < 4 * LINE_SLOTS_PER_SEGMENT; ++i)
+        line_slots[i].samples = nullptr, line_slots[i].sample_count = 0;
+    racing_line_tables_free();
+    timing_gates = nullptr;
+    lap_gate_list = nullptr;
+    timing_gate_count = first_lap_gates = lap_gates = first_lap_segments = lap_segments = 0;
+}
