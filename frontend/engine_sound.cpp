@@ -1,9 +1,11 @@
 #include "frontend/engine_sound.h"
 
+#include "engine/listener.h"
 #include "engine/rand15.h"
 #include "engine/stream.h"
 #include "engine/vec3.h"
 #include "sim/bike.h"
+#include "sim/bike_drivetrain.h"
 
 #include <cmath>
 #include <cstdint>
@@ -229,6 +231,22 @@ void engine_sound_step(EngineSound* es, const EngineSoundInput* in,
     talc_sound_set_pan(es->sound, frame.pan);
     if (out)
         *out = frame;
+}
+
+void engine_sound_update(const Bike* bike, EngineSound* es, [[maybe_unused]] int slot, float master_volume)
+{
+    EngineSoundInput in;
+    in.rpm = bike_get_engine_rpm(bike);
+    in.throttle = bike_get_throttle(bike);
+    in.torque = bike_get_engine_torque(bike);
+    dBodyID frame = bike_get_frame_body(bike);
+    const dReal* p = dBodyGetPosition(frame);
+    const dReal* v = dBodyGetLinearVel(frame);
+    for (int k = 0; k < 3; ++k) {
+        in.position[k] = float(p[k]);
+        in.velocity[k] = float(v[k]);
+    }
+    engine_sound_step(es, &in, listener_position, listener_velocity, master_volume, nullptr);
 }
 
 void engine_sound_release(EngineSound* es)

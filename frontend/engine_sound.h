@@ -80,6 +80,12 @@ void engine_sound_step(EngineSound* es, const EngineSoundInput* in,
                        const float listener_position[12], const float listener_velocity[3],
                        float master_volume, EngineSoundFrame* out);
 
+// engine_sound_step for a bike, once a frame for every slot with a bike whose record has a
+// voice: the bike's engine speed, throttle and engine torque and its frame body's position
+// and velocity, heard from listener_position moving at listener_velocity (the last drawn
+// view). slot is the bike's rider slot.
+void engine_sound_update(const Bike* bike, EngineSound* es, int slot, float master_volume);
+
 // ---- free --------------------------------------------------------------------------
 
 // Frees the record's voice and clears the handle; a record without one is left alone, so
