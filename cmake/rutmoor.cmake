@@ -1,4 +1,6 @@
-# One static library per source folder; every .cpp in the folder belongs to it.
+# One static library per source folder; every .cpp in the folder belongs to it. The
+# arguments after the name are what it links: the folder libraries directly below it
+# (which bring theirs) and the outside libraries it calls.
 set_property(GLOBAL PROPERTY RM_FOLDER_LIBS "")
 
 function(rm_folder_library target)
@@ -16,15 +18,10 @@ function(rm_folder_library target)
   endif()
 endfunction()
 
-# All folder libraries as one link group, plus what they call outside.
-function(rm_link_group target)
-  get_property(libs GLOBAL PROPERTY RM_FOLDER_LIBS)
+# The whole program's libraries: the top folder brings every folder below it, in layer
+# order. There is no link group: a call that runs up the layers fails to link.
+function(rm_program_libs target top)
   add_library(${target} INTERFACE)
   target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
-  if(libs)
-    list(JOIN libs "," joined)
-    target_link_libraries(${target} INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
-  endif()
-  target_link_libraries(${target} INTERFACE
-    SDL2::SDL2 PkgConfig::ODE PNG::PNG ZLIB::ZLIB OpenGL::GL OpenGL::EGL Threads::Threads m)
+  target_link_libraries(${target} INTERFACE ${top} m)
 endfunction()

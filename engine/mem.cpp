@@ -6,32 +6,20 @@
 #include <cstring>
 
 namespace {
-MemCloseHook hook_close_audio = nullptr;
-MemCloseHook hook_close_window = nullptr;
+MemHooks hooks = {};
 } // namespace
 
-void mem_set_fatal_hooks(MemCloseHook close_audio, MemCloseHook close_window)
+void mem_set_hooks(const MemHooks* set)
 {
-    hook_close_audio = close_audio;
-    hook_close_window = close_window;
-}
-
-void mem_set_close_audio_hook(MemCloseHook close_audio)
-{
-    hook_close_audio = close_audio;
-}
-
-void mem_set_close_window_hook(MemCloseHook close_window)
-{
-    hook_close_window = close_window;
+    hooks = set ? *set : MemHooks{};
 }
 
 void mem_fatal()
 {
-    if (hook_close_audio)
-        hook_close_audio();
-    if (hook_close_window)
-        hook_close_window();
+    if (hooks.close_audio)
+        hooks.close_audio();
+    if (hooks.close_window)
+        hooks.close_window();
     talc_error_box("Error", "Out of virtual memory");
     exit(1);
 }

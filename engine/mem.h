@@ -4,13 +4,14 @@
 #pragma once
 #include <cstddef>
 
-typedef void (*MemCloseHook)();
-
-// Either hook may be null; each is called only when set. The two single setters let the
-// audio and window modules register independently without clobbering each other.
-void mem_set_fatal_hooks(MemCloseHook close_audio, MemCloseHook close_window);
-void mem_set_close_audio_hook(MemCloseHook close_audio);
-void mem_set_close_window_hook(MemCloseHook close_window);
+// The calls the fatal path makes upward; a null member is not called. Each closes only
+// what is open, so the record can be set before anything opens.
+struct MemHooks {
+    void (*close_audio)();
+    void (*close_window)();
+};
+// Copies *hooks; null clears them all.
+void mem_set_hooks(const MemHooks* hooks);
 
 void* mem_alloc_or_die(size_t size);       // never null
 char* mem_strdup_or_die(const char* text); // a heap copy; never null

@@ -26,9 +26,7 @@ uint8_t track_hash[TRACK_HASH_BYTES] = {};
 
 namespace {
 
-TrackHook loading_screen_hook = nullptr;
-TrackHook editor_init_hook = nullptr;
-TrackHook editor_free_hook = nullptr;
+TrackHooks hooks = {};
 
 std::string track_path(const char* file)
 {
@@ -37,15 +35,9 @@ std::string track_path(const char* file)
 
 } // namespace
 
-void track_set_loading_screen_hook(TrackHook draw)
+void track_set_hooks(const TrackHooks* set)
 {
-    loading_screen_hook = draw;
-}
-
-void track_set_editor_hooks(TrackHook init, TrackHook free)
-{
-    editor_init_hook = init;
-    editor_free_hook = free;
+    hooks = set ? *set : TrackHooks{};
 }
 
 void track_hash_shapes(Ripemd160State* digest)
@@ -88,8 +80,8 @@ int track_load()
         return 0;
     }
     current_track_name = track_names[listed];
-    if (loading_screen_hook)
-        loading_screen_hook();
+    if (hooks.loading_screen)
+        hooks.loading_screen();
 
     const char* hashed[] = { "terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo" };
     for (const char* file : hashed)
@@ -124,8 +116,8 @@ int track_load()
     lighting_load(track_path("lighting").c_str());
     track_map_texture = texture_load(track_path("map.png").c_str());
     statue_grid_rebuild();
-    if (editor_enabled && editor_init_hook)
-        editor_init_hook();
+    if (editor_enabled && hooks.editor_init)
+        hooks.editor_init();
     track_hash_shapes(&digest);
     ripemd160_final(&digest);
     memcpy(track_hash, digest.digest, TRACK_HASH_BYTES);
@@ -135,8 +127,8 @@ int track_load()
 void track_free()
 {
     talc_log_printf("Deallocating track\n");
-    if (editor_enabled && editor_free_hook)
-        editor_free_hook();
+    if (editor_enabled && hooks.editor_free)
+        hooks.editor_free();
     gates_free();
     racing_line_tables_free();
     statue_grid_free();

@@ -13,11 +13,15 @@ extern const char* current_track_name; // display name of the loaded track; null
 extern unsigned track_map_texture;     // map.png, 0 when absent
 extern uint8_t track_hash[TRACK_HASH_BYTES];
 
-typedef void (*TrackHook)();
-// Draws one frame of the loading screen ("Loading track..."); null: none drawn.
-void track_set_loading_screen_hook(TrackHook draw);
-// Called at the end of a load and at the start of a free while editor_enabled.
-void track_set_editor_hooks(TrackHook init, TrackHook free);
+// The calls the loader makes upward, set once at start-up by the layers above; a null
+// member is not called.
+struct TrackHooks {
+    void (*loading_screen)(); // draws one frame of the loading screen ("Loading track...")
+    void (*editor_init)();    // at the end of a load while editor_enabled
+    void (*editor_free)();    // at the start of a free while editor_enabled
+};
+// Copies *hooks; null clears them all.
+void track_set_hooks(const TrackHooks* hooks);
 
 // ---- load and free ---------------------------------------------------------------------
 // 1 on success; on failure current_track and current_track_name are null. current_track

@@ -1,8 +1,8 @@
 #include "platform/talc_audio.h"
 #include "platform/talc_audio_internal.h"
 
-#include "engine/mem.h"
 #include "engine/talc_base.h"
+#include "platform/talc_fatal.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,21 +11,21 @@ namespace {
 const TalcAudioBackend* current = nullptr;
 TalcAudio current_audio = nullptr;
 
-// The fatal allocation path closes whatever audio is open before its message box.
-void close_on_fatal()
-{
-    if (current)
-        talc_audio_close(current_audio);
-}
-
 TalcAudio make_current(const TalcAudioBackend* backend, TalcAudio audio)
 {
     current = backend;
     current_audio = audio;
-    mem_set_close_audio_hook(close_on_fatal);
+    talc_fatal_hooks_install();
     return audio;
 }
 } // namespace
+
+// The fatal allocation path closes whatever audio is open before its message box.
+void talc_audio_close_on_fatal()
+{
+    if (current)
+        talc_audio_close(current_audio);
+}
 
 // ---- open and close ----------------------------------------------------------------
 
@@ -59,7 +59,6 @@ void talc_audio_close(TalcAudio audio)
     const TalcAudioBackend* backend = current;
     current = nullptr;
     current_audio = nullptr;
-    mem_set_close_audio_hook(nullptr);
     backend->close(audio);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/talc_window.h"
 #include "platform/talc_window_internal.h"
 
-#include "engine/mem.h"
 #include "platform/host/host_window.h"
+#include "platform/talc_fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -445,8 +445,13 @@ TalcWindow* talc_window_open(const char* title, int width, int height, unsigned 
     }
     host_gl_make_current(w->handle, gl->context);
     fatal_window = w;
-    mem_set_close_window_hook(close_window_on_fatal_path);
+    talc_fatal_hooks_install();
     return w;
+}
+
+void talc_window_close_on_fatal()
+{
+    close_window_on_fatal_path();
 }
 
 void talc_window_close(TalcWindow* window)

@@ -167,6 +167,10 @@ void terrain_shading_nudge(Terrain* t, int ix, int iz, float fraction, const int
 // amount in feet: positive raises, negative lowers. Keeps painted marks and tints the spot.
 void terrain_dig(Terrain* t, float x, float z, float amount);
 
-// The race tick the dither reads: the game registers its tick counter at start-up. Until
-// then (tools, tests) the tick is 0.
-void terrain_set_tick_source(const int* tick);
+// What the terrain reads from above, set once at start-up by the game; until then (tools,
+// tests) every member is null.
+struct TerrainHooks {
+    const int* tick; // the race tick the shading dither reads; null reads as 0
+};
+// Copies *hooks; null clears them all.
+void terrain_set_hooks(const TerrainHooks* hooks);

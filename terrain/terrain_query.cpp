@@ -10,11 +10,11 @@ const int TERRAIN_RUT_TINT[3] = { -32, -64, -64 };
 
 namespace {
 
-const int* tick_source = nullptr;
+TerrainHooks hooks = {};
 
 int current_tick()
 {
-    return tick_source ? *tick_source : 0;
+    return hooks.tick ? *hooks.tick : 0;
 }
 
 // The triangle under a grid coordinate: corners A, B, C (grid indices) and the barycentric
@@ -84,9 +84,9 @@ float dig_coordinate(const Terrain* t, float f)
 
 } // namespace
 
-void terrain_set_tick_source(const int* tick)
+void terrain_set_hooks(const TerrainHooks* set)
 {
-    tick_source = tick;
+    hooks = set ? *set : TerrainHooks{};
 }
 
 int terrain_tile_at(const Terrain* t, float x, float z)

@@ -28,6 +28,8 @@ void close_window_hook()
     fputs("window closed\n", stderr);
 }
 
+const MemHooks PRINTING_HOOKS = { close_audio_hook, close_window_hook };
+
 bool asan_refuses_null()
 {
     const char* options = getenv("ASAN_OPTIONS");
@@ -57,8 +59,7 @@ TEST(MemAllocOrDieDeathTest, ExhaustedMemoryClosesAudioAndWindowThenBoxesAndExit
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            mem_set_close_audio_hook(close_audio_hook);
-            mem_set_close_window_hook(close_window_hook);
+            mem_set_hooks(&PRINTING_HOOKS);
             mem_alloc_or_die(huge_size);
         },
         testing::ExitedWithCode(1), "(^|\n)audio closed\nwindow closed\nError: Out of virtual memory\n$");
@@ -71,7 +72,7 @@ TEST(MemAllocOrDieDeathTest, WithoutHooksStillBoxesAndExitsOne)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            mem_set_fatal_hooks(nullptr, nullptr);
+            mem_set_hooks(nullptr);
             mem_alloc_or_die(huge_size);
         },
         testing::ExitedWithCode(1), "(^|\n)Error: Out of virtual memory\n$");

@@ -256,9 +256,12 @@ std::vector<std::string> hook_calls;
 
 TEST_F(TrackTest, LoadingScreenAndEditorHooksRunInTheirPlaces)
 {
-    track_set_loading_screen_hook([] { hook_calls.push_back(statues.data ? "screen" : "screen early"); });
-    track_set_editor_hooks([] { hook_calls.push_back(statue_grid[0].data ? "editor init" : "init early"); },
-                           [] { hook_calls.push_back(statues.count ? "editor free" : "free late"); });
+    const TrackHooks hooks = {
+        [] { hook_calls.push_back(statues.data ? "screen" : "screen early"); },
+        [] { hook_calls.push_back(statue_grid[0].data ? "editor init" : "init early"); },
+        [] { hook_calls.push_back(statues.count ? "editor free" : "free late"); },
+    };
+    track_set_hooks(&hooks);
     current_track = "tk_main";
     ASSERT_EQ(track_load(), 1);
     track_free();
@@ -274,7 +277,6 @@ TEST_F(TrackTest, LoadingScreenAndEditorHooksRunInTheirPlaces)
     EXPECT_FLOAT_EQ(s->y, terrain_height_at(terrain, 33.0f, s->z) + s->y_offset);
     track_free();
     editor_enabled = 0;
-    track_set_loading_screen_hook(nullptr);
-    track_set_editor_hooks(nullptr, nullptr);
+    track_set_hooks(nullptr);
     EXPECT_EQ(hook_calls, (std::vector<std::string>{ "screen", "editor init", "editor free" }));
 }

@@ -18,7 +18,7 @@ struct TerrainTest : ::testing::Test {
     {
         terrain_free(&t);
         scene_lighting_reset();
-        terrain_set_tick_source(nullptr);
+        terrain_set_hooks(nullptr);
     }
 };
 
@@ -215,7 +215,8 @@ TEST_F(TerrainTest, NudgeWithFractionOneSetsTheMarkExactly)
         EXPECT_EQ((int)t.shading[3 * (2 + 5 * 3) + c] - light[c], target[c]);
     // Small nudges average out to the wanted share through the dither on the tick.
     int tick = 0;
-    terrain_set_tick_source(&tick);
+    const TerrainHooks hooks = { &tick };
+    terrain_set_hooks(&hooks);
     const int dark[3] = { -100, -100, -100 };
     const int before = t.shading[3 * (1 + 5 * 1)];
     for (tick = 0; tick < 100; ++tick)
