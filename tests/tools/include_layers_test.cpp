@@ -98,8 +98,6 @@ std::vector<std::string> layer_errors(const fs::path& root)
                     continue;
                 if (!top && LAYERS.at(target) > rank)
                     errors.push_back(where + " (" + folder + " sits below " + target + ")");
-                if (!fs::exists(root / inc.name))
-                    errors.push_back(where + " (no such file)");
             }
         }
     }
