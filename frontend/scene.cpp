@@ -353,5 +353,9 @@ void loading_frame()
 void scene_install_loading_hook(TalcWindow* window)
 {
     loading_window = window;
-    track_set_loading_screen_hook(window ? loading_frame : nullptr);
+    // The loader's hooks are one record; the editor's members join it when the start-up
+    // that wires the editor in sets the whole record.
+    TrackHooks hooks = {};
+    hooks.loading_screen = window ? loading_frame : nullptr;
+    track_set_hooks(&hooks);
 }
