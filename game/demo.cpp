@@ -303,9 +303,13 @@ void demo_seek(float seconds, int direction)
     for (int m = 0; m < MAX_RIDERS; m++)
         if (race.riders[m] && race.rider_kind[m] != RIDER_KIND_REMOTE)
             return;
-    const float x = seconds * (float)direction;
+    const double x = (double)seconds * direction;
+    // A tick beyond the clock's range lies past the end of every demo.
+    const double ticks = x / sim_step;
+    if (!(ticks > -2e9 && ticks < 2e9) || race.sim_tick + (long long)ticks > 2000000000LL)
+        return;
     if (accurate_skip && x > 0 && tick_function) {
-        const int target = race.sim_tick + (int)(x / sim_step);
+        const int target = race.sim_tick + (int)ticks;
         const int roost = roost_frequency;
         roost_frequency = 0;
         while (race.sim_tick < target) {
@@ -317,7 +321,7 @@ void demo_seek(float seconds, int direction)
         roost_frequency = roost;
         return;
     }
-    int n = race.sim_tick + (int)(x / sim_step) - 2;
+    int n = race.sim_tick + (int)ticks - 2;
     if (n < 0)
         n = 0;
     // In 64 bits: a long demo of many riders passes 2^31 bytes.

@@ -1,0 +1,67 @@
+// Demo discovery, screenshot numbering and the video-mode list.
+#include "game/discovery.h"
+
+#include "game/settings.h"
+#include "platform/talc_window.h"
+#include "support/data_folders.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(DemoDiscovery, NamesAndOrder)
+{
+    const TestDataFolders f = test_data_folders_fresh();
+    for (const char* name : { "demos/race1.qbdemo", "demos/old/race.2.qbdemo", "demos/.qbdemo",
+                              "demos/notes.txt", "other/x.qbdemo", "race3.qbdemo" })
+        test_env_write_file(f.game + "/" + name, "");
+    ASSERT_EQ(demo_list_discover(), 3);
+    std::string got;
+    for (int i = 0; i < demo_count; i++)
+        got += std::string(demo_paths[i]) + "=" + demo_names[i] + ";";
+    EXPECT_EQ(got, "demos/.qbdemo=;demos/old/race.2.qbdemo=race.2;demos/race1.qbdemo=race1;");
+    EXPECT_EQ(demo_menu_page, 0);
+    EXPECT_STREQ(demo_menu_rows[2].name, "race1");
+    EXPECT_EQ(demo_menu_rows[3].name, nullptr);
+    EXPECT_STREQ(demo_display_name("demos/noext"), "noext");
+}
+
+TEST(DemoDiscovery, NoDemos)
+{
+    test_data_folders_fresh();
+    EXPECT_EQ(demo_list_discover(), 0);
+    EXPECT_EQ(demo_menu_rows[0].name, nullptr);
+}
+
+TEST(Screenshots, NumberingFollowsTheLargestPresent)
+{
+    const TestDataFolders f = test_data_folders_fresh();
+    test_env_write_file(f.user + "/screenshot002.png", "");
+    test_env_write_file(f.game + "/screenshot010.ppm", "");
+    test_env_write_file(f.game + "/screenshots.txt", "");
+    screenshot_next = 0;
+    EXPECT_EQ(screenshot_take_number(), 11);
+    EXPECT_EQ(screenshot_take_number(), 12);
+    screenshot_next = 0;
+}
+
+TEST(VideoModes, OnlyTheCurrentDepth)
+{
+    const TalcDisplayMode modes[] = { { 1280, 1024, 32 }, { 640, 480, 16 }, { 800, 600, 32 },
+                                      { 1024, 768, 16 }, { 1280, 1024, 32 }, { 0, 0, 0 } };
+    ASSERT_EQ(video_modes_build(modes), 5);
+    const char* names[] = { "Default Fullscreen", "Windowed", "1280x1024", "800x600", "1280x1024" };
+    ASSERT_EQ(settings.video_mode.count, 5);
+    for (int i = 0; i < 5; i++)
+        EXPECT_STREQ(settings.video_mode.names[i], names[i]) << i;
+    EXPECT_EQ(video_modes[0].width, 0);
+    EXPECT_EQ(video_modes[1].height, 0);
+    EXPECT_EQ(video_modes[3].width, 800);
+    EXPECT_EQ(video_modes[3].height, 600);
+    EXPECT_EQ(video_modes_build(nullptr), 2);
+}
+
+} // namespace
