@@ -250,7 +250,7 @@ int race_write_results(const char* name, time_t date)
         Bike* b = race.riders[e.slot];
         if (!b || !bike_check_finished(b))
             continue;
-        char total[32], lap[32];
+        char total[64], lap[64];
         format_time(total, sizeof total, (e.last_gate_tick - r.gate_drop_tick) * sim_step);
         const int best = best_lap(b, nullptr);
         format_time(lap, sizeof lap, best ? bike_get_lap_time(b, best) : 0.0);
