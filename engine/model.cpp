@@ -18,6 +18,15 @@ int model_generation = 0;
 int model_stat_vertices = 0;
 int model_stat_triangles = 0;
 
+float lod_bias = 0.0f;
+float lod_scale = 1.0f;
+
+void model_detail_reset()
+{
+    lod_bias = 0.0f;
+    lod_scale = 1.0f;
+}
+
 namespace {
 GrowArray model_cache; // Model* of first parts, in load order
 bool cache_ready = false;

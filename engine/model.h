@@ -62,6 +62,12 @@ void model_free(Model* model);
 // Deletes cached models stamped neither 0 nor model_generation.
 void model_purge();
 
+// The detail the variants are chosen with; the settings and the command line set them.
+extern float lod_bias;  // ft subtracted from each variant's switch distance
+extern float lod_scale; // multiplies the distance to the eye
+// lod_bias 0, lod_scale 1: the values before main runs.
+void model_detail_reset();
+
 // ---- queries ------------------------------------------------------------------------
 const char* model_name(const Model* model);
 int model_has_env_part(const Model* model);

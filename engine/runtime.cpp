@@ -6,18 +6,11 @@
     X(int, no_vertex_arrays, 0)            \
     X(int, roost_frequency, 1000)          \
     X(int, debug_level, 0)                 \
-    X(int, practice_mode, 0)               \
     X(int, texture_detail, 0)              \
-    X(int, ground_texture_skip, 0)         \
-    X(int, ground_texture_size, 128)       \
     X(float, roost_erode, 0.0f)            \
-    X(float, ground_lod_factor, 0.02f)     \
-    X(float, lod_bias, 0.0f)               \
-    X(float, lod_scale, 1.0f)              \
     X(int, learning_enabled, 1)            \
     X(int, editor_enabled, 0)              \
     X(int, accurate_skip, 0)               \
-    X(int, rotate_lineup, 0)               \
     X(int, draw_fps, 0)                    \
     X(int, draw_time, 0)                   \
     X(int, draw_render_stats, 0)           \
@@ -26,10 +19,6 @@
     X(int, yres, 480)                      \
     X(int, screen_width, 640)              \
     X(int, screen_height, 480)             \
-    X(const char*, net_connect_address, nullptr) \
-    X(const char*, net_password, nullptr)  \
-    X(double, net_fake_lag, 0.0)           \
-    X(int, net_fake_loss, 0)               \
     X(const char*, current_track, nullptr) \
     X(const char*, demo_file_arg, nullptr)
 

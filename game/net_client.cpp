@@ -19,6 +19,19 @@
 NetClient net_client;
 NetPeers net_peers;
 
+const char* net_connect_address = nullptr;
+const char* net_password = nullptr;
+double net_fake_lag = 0.0;
+int net_fake_loss = 0;
+
+void net_client_reset_options()
+{
+    net_connect_address = nullptr;
+    net_password = nullptr;
+    net_fake_lag = 0.0;
+    net_fake_loss = 0;
+}
+
 static_assert(LINEUP_EMPTY == 0, "a cleared line-up is all empty places");
 
 namespace {

@@ -88,6 +88,14 @@ struct NetPeers {
 extern NetPeers net_peers;
 extern NetClient net_client;
 
+// What the command line asks of the client.
+extern const char* net_connect_address; // "host:port"; null: offline
+extern const char* net_password;        // null: none
+extern double net_fake_lag;             // seconds added to every datagram, 0..1
+extern int net_fake_loss;               // percent of datagrams dropped, 0..100
+// The four above back to null, null, 0, 0.
+void net_client_reset_options();
+
 // The per-step entry: does nothing while net_connect_address is null.
 void net_client_step();
 // Reads and handles the pending datagrams, at most NET_MAX_DATAGRAMS_PER_STEP.

@@ -1,7 +1,10 @@
 #include "game/options.h"
 
+#include "engine/model.h"
 #include "engine/runtime.h"
+#include "game/net_client.h"
 #include "game/settings.h"
+#include "terrain/terrain.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,6 +12,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+int practice_mode = 0;
+int rotate_lineup = 0;
+
+void options_reset_values()
+{
+    runtime_reset();
+    model_detail_reset();
+    terrain_detail_reset();
+    net_client_reset_options();
+    practice_mode = 0;
+    rotate_lineup = 0;
+}
 
 int options_match(OptionCursor* cursor, const char* name, const char** value)
 {

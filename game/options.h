@@ -1,6 +1,7 @@
 // options.h: the command line of rutmoor: the option matcher, every option with its value
 // form, clamp and effect, the demo argument, and the run-time values main derives from
-// the settings before it reads the options. The values themselves are in engine/runtime.h.
+// the settings before it reads the options. Most values live with their readers (engine/
+// runtime.h and the modules it names); the race's two are here.
 #pragma once
 
 // The arguments still to read.
@@ -26,6 +27,14 @@ struct MainOptions {
 };
 
 enum { OPTIONS_CONTINUE = -1 };
+
+// Race values the options set and race set-up reads.
+extern int practice_mode;
+extern int rotate_lineup; // races after which the New Race line-up turns; 0: never
+
+// Every value the options write back to its default: runtime_reset, the model and ground
+// detail, the client's values and the two above (tests use it).
+void options_reset_values();
 
 // 1 when the next argument is the option name. With value null the option takes no value.
 // Otherwise *value gets the text after "name=" or the following argument, or null when

@@ -12,6 +12,17 @@ Terrain terrain_record;
 
 Terrain* terrain = &terrain_record;
 
+float ground_lod_factor = 0.02f;
+int ground_texture_skip = 0;
+int ground_texture_size = 128;
+
+void terrain_detail_reset()
+{
+    ground_lod_factor = 0.02f;
+    ground_texture_skip = 0;
+    ground_texture_size = 128;
+}
+
 void terrain_reset(Terrain* t)
 {
     memset(t, 0, sizeof *t);

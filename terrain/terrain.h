@@ -117,6 +117,13 @@ struct Terrain {
     uint8_t height_hash[20];    // RIPEMD-160 of the height samples as read
 };
 
+// The ground's detail; the settings and the command line set them.
+extern float ground_lod_factor; // the mesh's level-of-detail error factor
+extern int ground_texture_skip; // ground texture levels skipped, 0..10
+extern int ground_texture_size; // side of one composed ground texture, texels
+// The values before main runs: 0.02, 0, 128.
+void terrain_detail_reset();
+
 // The one record of the run (static storage); terrain points at it.
 extern Terrain* terrain;
 

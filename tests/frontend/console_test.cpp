@@ -10,6 +10,7 @@
 #include "frontend/menu.h"
 #include "frontend/menu_input.h"
 #include "game/menu_state.h"
+#include "game/options.h"
 #include "game/settings.h"
 #include "game/track.h"
 #include "sim/bike.h"
@@ -68,7 +69,7 @@ struct ConsoleTest : ::testing::Test {
     void SetUp() override
     {
         settings_reset();
-        runtime_reset();
+        options_reset_values();
         console_reset();
         message_ring = MessageRing{};
         menu_state = MenuState{ MENU_CONSOLE, 0, 0, nullptr, -1, -1, 0 };

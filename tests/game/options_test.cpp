@@ -1,6 +1,9 @@
+#include "engine/model.h"
 #include "engine/runtime.h"
+#include "game/net_client.h"
 #include "game/options.h"
 #include "game/settings.h"
+#include "terrain/terrain.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,7 @@ struct Parsed {
 
 Parsed run(std::vector<std::string> args)
 {
-    runtime_reset();
+    options_reset_values();
     settings_reset();
     options_derive_from_settings();
     std::vector<std::string> owned = { "rutmoor" };
@@ -159,7 +162,7 @@ TEST(CommandLine, MatcherConsumesExactly)
 
 TEST(CommandLine, DerivedValuesFromDefaultSettings)
 {
-    runtime_reset();
+    options_reset_values();
     settings_reset();
     options_derive_from_settings();
     EXPECT_FLOAT_EQ(lod_scale, 1.0f);

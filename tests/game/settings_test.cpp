@@ -1,4 +1,5 @@
 #include "engine/runtime.h"
+#include "game/options.h"
 #include "game/settings.h"
 #include "support/data_folders.h"
 #include "support/test_env.h"
@@ -17,7 +18,7 @@ namespace {
 // The settings as main has them before reading the file: record defaults, then Stability 100.
 void start_values()
 {
-    runtime_reset();
+    options_reset_values();
     settings_reset();
     settings_apply_stability(100);
 }

@@ -82,6 +82,7 @@ protected:
             glDeleteTextures(1, &decal_texture);
         terrain_free(&t);
         runtime_reset();
+        terrain_detail_reset();
         terrain_mesh_set_sink(nullptr);
         ASSERT_TRUE(gl_context_target(64, 64));
         GlTest::TearDown();

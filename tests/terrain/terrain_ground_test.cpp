@@ -56,6 +56,7 @@ struct GroundSlots : ::testing::Test {
             memset(t.block_textures, 0, (size_t)blocks * blocks * sizeof(unsigned));
         terrain_free(&t);
         runtime_reset();
+        terrain_detail_reset();
     }
     void all_current()
     {

@@ -23,6 +23,7 @@ struct TerrainMesh : ::testing::Test {
         terrain_mesh_set_sink(nullptr);
         terrain_free(&t);
         runtime_reset();
+        terrain_detail_reset();
     }
     void random_ground(int level, float amplitude, unsigned seed, float factor = 0.02f)
     {

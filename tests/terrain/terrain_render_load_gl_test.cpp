@@ -34,11 +34,13 @@ protected:
         GlTest::SetUp();
         gl_load_extensions();
         runtime_reset();
+        terrain_detail_reset();
     }
     void TearDown() override
     {
         terrain_free(terrain);
         runtime_reset();
+        terrain_detail_reset();
         GlTest::TearDown();
     }
     // A level-9 ground (1024 cells of 1 ft: 3 x 3 low-detail textures) with three decals.
