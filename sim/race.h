@@ -3,6 +3,7 @@
 // (game) fills it, the classification code keeps its order; the world tick, the bikes and
 // the robots read it. One record, so that a new race starts from one assignment.
 #pragma once
+#include "terrain/timing_gates.h"
 
 struct Bike;
 
@@ -41,6 +42,7 @@ struct RaceState {
     Bike* riders[MAX_RIDERS];   // null: empty slot
     RiderKind rider_kind[MAX_RIDERS];
     float local_start_position[3]; // where the local rider was placed (false starts)
+    float start_gate_drop[MAX_START_GATES]; // the start gates' flaps: 1 = up, 0 = down
 
     // The live classification, entry 0 the leader; classification_count entries valid.
     ClassificationEntry classification[MAX_RIDERS];

@@ -217,14 +217,14 @@ int contact_wheel_shape(Shape* shape, dBodyID body, const float position[3],
 }
 
 int contact_shape_terrain(Shape* shape, dBodyID body, const float position[3],
-                          const float orientation[3][3], const Terrain* terrain)
+                          const float orientation[3][3], const Terrain* t)
 {
     shape_transform(shape, position, orientation);
     int hit = 0;
     for (int s = 0; s < shape->sphere_count; ++s) {
         const ShapeSphere* q = &shape->spheres[s];
         float point[3], normal[3], depth = 0.0f;
-        if (!contact_sphere_terrain_deepest(terrain, q->centre, q->radius, point, normal, &depth))
+        if (!contact_sphere_terrain_deepest(t, q->centre, q->radius, point, normal, &depth))
             continue;
         hit = 1;
         if (!body)

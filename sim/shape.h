@@ -51,7 +51,7 @@ int contact_wheel_shape(Shape* shape, dBodyID body, const float position[3],
                         const float orientation[3][3], WheelContact* wheel, int penalty);
 // 1 when any sphere penetrates the ground; joints only when body is not null.
 int contact_shape_terrain(Shape* shape, dBodyID body, const float position[3],
-                          const float orientation[3][3], const Terrain* terrain);
+                          const float orientation[3][3], const Terrain* t);
 // Points in the bodies' own coordinates; pulls them together when farther apart than
 // max_distance (ft).
 void sim_tether_bodies(dBodyID body_a, const float point_a[3], dBodyID body_b,

@@ -12,17 +12,7 @@
 #include "terrain/track_objects.h"
 #include "terrain/track_objects_internal.h"
 
-float start_gate_positions[MAX_START_GATES][3] = {};
-float start_gate_angles[MAX_START_GATES] = {};
-int start_gate_statues[MAX_START_GATES] = {};
-int start_gate_count = 0;
-float start_gate_drop[MAX_START_GATES] = {};
-
-TimingGate* timing_gates = nullptr;
-int timing_gate_count = 0;
-int* lap_gate_list = nullptr;
-int first_lap_gates = 0, lap_gates = 0;
-int first_lap_segments = 0, lap_segments = 0;
+TrackGates track_gates = {};
 
 namespace {
 
@@ -61,28 +51,21 @@ void clamp_entries(int* list, int n, int gates)
     }
 }
 
-void drop_timing()
+// No gates at all: the storage freed, every count 0 and no flap statues.
+void reset_gates()
 {
-    free(timing_gates);
-    free(lap_gate_list);
-    timing_gates = nullptr;
-    lap_gate_list = nullptr;
-    timing_gate_count = first_lap_gates = lap_gates = first_lap_segments = lap_segments = 0;
-}
-
-void clear_start_gates()
-{
-    start_gate_count = 0;
-    for (int i = 0; i < MAX_START_GATES; ++i)
-        start_gate_statues[i] = -1;
+    free(track_gates.timing_gates);
+    free(track_gates.lap_gate_list);
+    track_gates = TrackGates{};
+    for (int& statue : track_gates.start_gate_statues)
+        statue = -1;
 }
 
 } // namespace
 
 void gates_load(const char* path, Ripemd160State* digest)
 {
-    drop_timing();
-    clear_start_gates();
+    reset_gates();
     if (digest)
         track_hash_file(digest, path);
     Stream* s = stream_open(path, "rb");
@@ -202,6 +185,5 @@ int gates_save()
 
 void gates_free()
 {
-    drop_timing();
-    clear_start_gates();
+    reset_gates();
 }

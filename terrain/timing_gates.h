@@ -19,18 +19,35 @@ struct TimingGate {
     int flagged;        // set by the world drawing for the gate a fallen rider owes next
 };
 
-extern float start_gate_positions[MAX_START_GATES][3]; // ft; y is above the ground
-extern float start_gate_angles[MAX_START_GATES];       // radians in [-pi, pi]
-extern int start_gate_statues[MAX_START_GATES];        // the flap's statue, -1 for none
-extern int start_gate_count;                           // 0..40
-extern float start_gate_drop[MAX_START_GATES];         // the race's flap states, 1 = up
+// Everything the timing_gates file gives, one lifetime: from the track's load to its free.
+// (The race's flap states, start_gate_drop, are the race's: sim/race.h.)
+struct TrackGates {
+    float start_gate_positions[MAX_START_GATES][3]; // ft; y is above the ground
+    float start_gate_angles[MAX_START_GATES];       // radians in [-pi, pi]
+    int start_gate_statues[MAX_START_GATES];        // the flap's statue, -1 for none
+    int start_gate_count;                           // 0..40
+    TimingGate* timing_gates; // null without timing
+    int timing_gate_count;    // 0: the track has no timing
+    // First the first_lap_gates entries of lap 1, then the lap_gates entries of later laps.
+    int* lap_gate_list;
+    int first_lap_gates, lap_gates;
+    int first_lap_segments, lap_segments; // timed entries in each list
+};
 
-extern TimingGate* timing_gates; // null without timing
-extern int timing_gate_count;    // 0: the track has no timing
-// First the first_lap_gates entries of lap 1, then the lap_gates entries of later laps.
-extern int* lap_gate_list;
-extern int first_lap_gates, lap_gates;
-extern int first_lap_segments, lap_segments; // timed entries in each list
+extern TrackGates track_gates;
+
+// The fields under the names the rest of the code reads them by.
+inline float (&start_gate_positions)[MAX_START_GATES][3] = track_gates.start_gate_positions;
+inline float (&start_gate_angles)[MAX_START_GATES] = track_gates.start_gate_angles;
+inline int (&start_gate_statues)[MAX_START_GATES] = track_gates.start_gate_statues;
+inline int& start_gate_count = track_gates.start_gate_count;
+inline TimingGate*& timing_gates = track_gates.timing_gates;
+inline int& timing_gate_count = track_gates.timing_gate_count;
+inline int*& lap_gate_list = track_gates.lap_gate_list;
+inline int& first_lap_gates = track_gates.first_lap_gates;
+inline int& lap_gates = track_gates.lap_gates;
+inline int& first_lap_segments = track_gates.first_lap_segments;
+inline int& lap_segments = track_gates.lap_segments;
 
 // ---- load ---------------------------------------------------------------------------------
 // Parses a timing_gates file (a data name or path): start gates (each with its flap statue),
