@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "terrain/terrain.h"
+#include "terrain/terrain_ground.h"
 #include "terrain/terrain_internal.h"
 
 namespace {
@@ -33,7 +34,7 @@ void terrain_reset(Terrain* t)
 
 void terrain_free(Terrain* t)
 {
-    terrain_free_render_caches(t);
+    terrain_ground_free(t);
     talc_array_free(&t->decals);
     talc_array_free(&t->decal_merge[0]);
     talc_array_free(&t->decal_merge[1]);

@@ -18,8 +18,11 @@
 #include "engine/string_util.h"
 #include "engine/texture.h"
 #include "engine/vfs.h"
+#include "terrain/decals.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_ground.h"
 #include "terrain/terrain_internal.h"
+#include "terrain/terrain_mesh.h"
 #include "terrain/tileinfo.h"
 #include "terrain/track_file.h"
 
@@ -232,7 +235,8 @@ int read_decal_file(Terrain* t, const char* folder)
         ok = ok && talc_array_init(&cell, sizeof(int));
     if (ok) {
         read_decals(t, s);
-        terrain_load_decal_grid(t);
+        for (int i = 0; i < t->decals.count; ++i)
+            decals_grid_add(t, i);
     } else {
         // Out of memory for the lists: the ground loads without decals.
         talc_array_free(&t->decals);
@@ -309,7 +313,7 @@ int terrain_load(Terrain* t, const char* folder)
     t->lod_thresholds_next = (float*)mem_alloc_or_die((size_t)nodes * sizeof(float));
     memset(t->lod_thresholds, 0, (size_t)nodes * sizeof(float));
     memset(t->lod_thresholds_next, 0, (size_t)nodes * sizeof(float));
-    terrain_load_lod_thresholds(t);
+    terrain_compute_lod_thresholds(t, TERRAIN_LOD_UNLIMITED);
     stream_close(hf);
 
     if (!read_shading(t, folder))
@@ -325,11 +329,11 @@ int terrain_load(Terrain* t, const char* folder)
     if (!read_tile_map(t, folder))
         return fail(t);
     t->scratch = (uint8_t*)mem_alloc_or_die(TERRAIN_SCRATCH_BYTES);
-    terrain_load_lowdetail_textures(t);
+    terrain_ground_build_lowdetail(t);
     if (!read_shadows(t, folder))
         return fail(t);
-    terrain_load_framebuffer(t);
-    terrain_load_cache_textures(t);
+    terrain_ground_create_framebuffer(t);
+    terrain_ground_create_caches(t);
     return read_decal_file(t, folder);
 }
 

@@ -1,7 +1,6 @@
-// terrain_internal.h: what the terrain folder shares between its files: grid helpers and
-// the steps of loading and freeing that belong to the renderer (mesh thresholds, ground
-// texture caches, low-detail textures, decal grid). Those steps live in
-// terrain_render_steps.cpp, which hands them to terrain_mesh.h, terrain_ground.h and decals.h.
+// terrain_internal.h: what the terrain folder shares between its files: grid helpers, the
+// mesh's draw steps and the empty state of the record. Other folders use terrain.h,
+// terrain_mesh.h and terrain_ground.h.
 #pragma once
 #include "terrain/terrain.h"
 
@@ -22,23 +21,13 @@ inline int terrain_floor_int(float f) // f already clamped
     return i - (int)((float)i > f);
 }
 
-// ---- renderer steps of load and free ----------------------------------------------------
-// Computes the mesh thresholds in full into the two allocated arrays.
-void terrain_load_lod_thresholds(Terrain* t);
-// Builds the low-detail textures from the shading.
-void terrain_load_lowdetail_textures(Terrain* t);
-// Creates the framebuffer object when available and sets compose_size.
-void terrain_load_framebuffer(Terrain* t);
-// Creates the clip and block cache textures and sets every block-dirty bit.
-void terrain_load_cache_textures(Terrain* t);
-// Adds every decal of the list to the decal grid (the grid cells exist already).
-void terrain_load_decal_grid(Terrain* t);
-// Deletes the framebuffer object and every cache and low-detail texture, leaving their ids
-// 0; terrain_free frees the arrays that held them.
-void terrain_free_render_caches(Terrain* t);
-// The shading of the inclusive grid-point rectangle changed: the low-detail textures over
-// it must be rebuilt.
-void terrain_shading_changed(Terrain* t, int x0, int z0, int x1, int z1);
+// ---- the mesh's draw steps (terrain_draw runs them; tests call them one by one) -----------
+void terrain_mark_splits(Terrain* t, int d, int a, int b);
+void terrain_draw_node(Terrain* t, int d, int a, int b);
+// One fan around the centre of node (d, a, b): first in 0..7, count vertices after the
+// centre, level the texture level whose square the texture coordinates run across.
+void terrain_draw_fan_immediate(Terrain* t, int d, int a, int b, int first, int count, int level);
+void terrain_draw_fan_arrays(Terrain* t, int d, int a, int b, int first, int count, int level);
 
 // ---- lifecycle ----------------------------------------------------------------------------
 // The empty state: every pointer null, no tiles, no camera cell, compose size 128.

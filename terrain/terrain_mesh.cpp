@@ -8,6 +8,7 @@
 
 #include "engine/runtime.h"
 #include "terrain/terrain_ground.h"
+#include "terrain/terrain_internal.h"
 
 namespace {
 

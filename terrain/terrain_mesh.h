@@ -44,12 +44,6 @@ void terrain_draw(Terrain* t);
 // The split bits of one draw: the forced ones (the coarse levels and the windows around the
 // camera cell) after clearing every bit. terrain_draw calls it after setting the camera cell.
 void terrain_mark_forced_splits(Terrain* t);
-void terrain_mark_splits(Terrain* t, int d, int a, int b);
-void terrain_draw_node(Terrain* t, int d, int a, int b);
-// One fan around the centre of node (d, a, b): first in 0..7, count vertices after the
-// centre, level the texture level whose square the texture coordinates run across.
-void terrain_draw_fan_immediate(Terrain* t, int d, int a, int b, int first, int count, int level);
-void terrain_draw_fan_arrays(Terrain* t, int d, int a, int b, int first, int count, int level);
 // Null puts OpenGL back. The sink is copied.
 void terrain_mesh_set_sink(const TerrainMeshSink* sink);
 

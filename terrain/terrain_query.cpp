@@ -4,6 +4,7 @@
 #include "engine/vec3.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_ground.h"
 #include "terrain/terrain_internal.h"
 
 const int TERRAIN_RUT_TINT[3] = { -32, -64, -64 };
@@ -215,7 +216,7 @@ void terrain_refresh_region(Terrain* t, int x0, int z0, int x1, int z1)
     for (int iz = z0; iz <= z1; ++iz)
         for (int ix = x0; ix <= x1; ++ix)
             terrain_shading_sample(t, ix, iz, t->shading + 3 * (ix + t->samples * iz));
-    terrain_shading_changed(t, x0, z0, x1, z1);
+    terrain_mark_lowdetail_dirty(t, x0, z0, x1, z1);
 }
 
 void terrain_shading_nudge(Terrain* t, int ix, int iz, float fraction, const int target[3])
