@@ -1,5 +1,6 @@
 // bench_engine: throughput of the engine's own building blocks, each measured against a
 // peer in the same run where one exists. One section per figure, in order.
+#include "bench/support/bench_support.h"
 #include "engine/ripemd160.h"
 #include "engine/stream.h"
 #include "engine/vfs.h"
@@ -23,19 +24,6 @@
 #include <vector>
 
 namespace {
-
-double seconds_now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Seconds one call of f takes.
-template <class F> double seconds_of(F&& f)
-{
-    const double t0 = seconds_now();
-    f();
-    return seconds_now() - t0;
-}
 
 volatile uint8_t sink; // keeps the digests alive
 
@@ -69,11 +57,8 @@ int main()
         };
         // Alternating runs, best of each: a busy moment on the machine then hits both
         // sides alike instead of deciding the ratio.
-        double ours = 1e30, peer = 1e30;
-        for (int run = 0; run < 5; ++run) {
-            ours = std::min(ours, seconds_of(run_ours));
-            peer = std::min(peer, seconds_of(run_peer));
-        }
+        double ours, peer;
+        bench_best_of_alternating(5, run_ours, run_peer, &ours, &peer);
         const double mb = double(size) / 1e6;
         printf("ripemd160: %.1f MB/s\n", mb / ours);
         printf("ripemd160.ratio: %.3f\n", peer / ours);
@@ -107,13 +92,13 @@ int main()
         int names = 0;
         double t = 1e30;
         for (int run = 0; run < 5; ++run) {
-            const double t0 = seconds_now();
+            const double t0 = bench_seconds();
             vfs_reset();
             const char* const* list = vfs_list_files();
             names = 0;
             while (list && list[names])
                 ++names;
-            t = std::min(t, seconds_now() - t0);
+            t = std::min(t, bench_seconds() - t0);
         }
         if (names != 5000 + 10 + 5000)
             fprintf(stderr, "index_build: expected 10010 names, got %d\n", names);
@@ -141,20 +126,20 @@ int main()
         // Alternating runs, best of each, as above.
         double ours = 1e30, peer = 1e30;
         for (int run = 0; run < 5; ++run) {
-            double t0 = seconds_now();
+            double t0 = bench_seconds();
             Stream* s = stream_open(path.c_str(), "rb");
             ours_bytes = 0;
             for (int n; s && (n = stream_read(s, buf.data(), int(buf.size()))) > 0;)
                 ours_bytes += size_t(n);
             stream_close(s);
-            ours = std::min(ours, seconds_now() - t0);
-            t0 = seconds_now();
+            ours = std::min(ours, bench_seconds() - t0);
+            t0 = bench_seconds();
             gzFile in = gzopen((path + ".gz").c_str(), "rb");
             peer_bytes = 0;
             for (int n; in && (n = gzread(in, buf.data(), unsigned(buf.size()))) > 0;)
                 peer_bytes += size_t(n);
             gzclose(in);
-            peer = std::min(peer, seconds_now() - t0);
+            peer = std::min(peer, bench_seconds() - t0);
         }
         if (ours_bytes != size || peer_bytes != size)
             fprintf(stderr, "gzip_read: read %zu and %zu of %zu bytes\n", ours_bytes, peer_bytes, size);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench/support/bench_support.h"
 #include "engine/gl.h"
 #include "engine/runtime.h"
 #include "engine/string_util.h"
@@ -32,11 +33,6 @@
 #include "tools/common/track_ground.h"
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 int world_frame()
 {
@@ -88,7 +84,7 @@ int world_frame()
         scene_render_world(eye, view, -1);
         glFinish();
     }
-    const double t = seconds_since(start) / frames;
+    const double t = bench_seconds_since(start) / frames;
     track_free();
     printf("world_frame_640x480: %.2f ms\n", t * 1e3);
     return 1;
@@ -123,7 +119,7 @@ void billboard_pass()
         float r[3];
         const auto start = std::chrono::steady_clock::now();
         listed = billboard_pass_prepare(eye, view, r);
-        best = std::min(best, seconds_since(start));
+        best = std::min(best, bench_seconds_since(start));
     }
     track_objects_free();
     if (listed <= 0)

@@ -1,5 +1,6 @@
 // PNG decoding as the texture loader does it (png_io_read_mips over a Stream, levels
 // built) against libpng's simplified API decoding the same file to RGBA in the same run.
+#include "bench/support/bench_support.h"
 #include "engine/png_io.h"
 #include "tools/common/image_write.h"
 
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-double now_ms()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // A texture-like picture: smooth colour fields, fine grain and a soft alpha mask.
 std::vector<uint8_t> picture(int side)
 {
@@ -38,25 +34,6 @@ std::vector<uint8_t> picture(int side)
     return p;
 }
 
-// Best time of each of two jobs over runs rounds, the jobs taking turns so that a change
-// in the machine's load falls on both alike.
-void best_of_alternating(int runs, const auto& first, const auto& second, double* best_first,
-                         double* best_second)
-{
-    *best_first = *best_second = 1e30;
-    for (int i = 0; i < runs; i++) {
-        double t0 = now_ms();
-        first();
-        double t = now_ms() - t0;
-        if (t < *best_first)
-            *best_first = t;
-        t0 = now_ms();
-        second();
-        t = now_ms() - t0;
-        if (t < *best_second)
-            *best_second = t;
-    }
-}
 } // namespace
 
 int main()
@@ -94,7 +71,9 @@ int main()
         png_image_free(&image);
     };
     double ours = 0, peer = 0;
-    best_of_alternating(15, decode_ours, decode_peer, &ours, &peer);
+    bench_best_of_alternating(15, decode_ours, decode_peer, &ours, &peer);
+    ours *= 1e3; // ms
+    peer *= 1e3;
     unlink(path.c_str());
     rmdir(folder);
     if (failures) {

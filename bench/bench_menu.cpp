@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "engine/font.h"
 #include "engine/gl.h"
 #include "engine/msg.h"
@@ -68,7 +69,7 @@ int console_frame()
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i)
         frame();
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+    const double t = bench_seconds_since(start) / frames;
     printf("menu_frame_console: %.2f ms\n", t * 1e3);
     return 1;
 }

@@ -1,4 +1,5 @@
 // bench_models: reading a large .hv model and skinning a full gate of riders on the CPU.
+#include "bench/support/bench_support.h"
 #include "engine/model.h"
 #include "tools/common/hv_mesh.h"
 #include "tools/common/sample_models.h"
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-double ms_now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // A rolling sheet of n x n quads (2 n^2 triangles) as .hv text with realistic numbers.
 std::string sheet_text(int n)
 {
@@ -71,9 +61,9 @@ int main()
         std::vector<double> times;
         int triangles = 0;
         for (int run = 0; run < 7; run++) {
-            double t0 = ms_now();
+            double t0 = (bench_seconds() * 1e3);
             Model* m = model_read(path.c_str());
-            times.push_back(ms_now() - t0);
+            times.push_back((bench_seconds() * 1e3) - t0);
             if (!m) {
                 fprintf(stderr, "bench_models: the sheet did not load\n");
                 return 1;
@@ -85,7 +75,7 @@ int main()
         rmdir(folder);
         printf("model_load_triangles: %d triangles\n", triangles);
         printf("model_load_bytes: %zu bytes\n", text.size());
-        printf("model_load_100k_tris: %.2f ms\n", median(times));
+        printf("model_load_100k_tris: %.2f ms\n", bench_median(times));
     }
 
     // ---- skinning 40 rider bodies with nine posed bones each --------------------------
@@ -115,14 +105,14 @@ int main()
             }
         std::vector<double> times;
         for (int run = 0; run < 25; run++) {
-            double t0 = ms_now();
+            double t0 = (bench_seconds() * 1e3);
             for (int r = 0; r < 40; r++)
                 for (Model* p = rider; p; p = p->next)
                     model_skin_part(p, rest, positions.data() + r * 27, rotations.data() + r * 81, 9);
-            times.push_back(ms_now() - t0);
+            times.push_back((bench_seconds() * 1e3) - t0);
         }
         printf("skin_rider_vertices: %d vertices\n", vertices);
-        printf("skin_40_riders: %.3f ms\n", median(times));
+        printf("skin_40_riders: %.3f ms\n", bench_median(times));
         model_free(rider);
     }
     return 0;

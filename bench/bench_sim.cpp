@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "platform/host/host_egl.h"
 #include "sim/bike.h"
 #include "sim/bike_collide.h"
@@ -21,23 +22,12 @@
 #include "sim/sim_world.h"
 #include "terrain/terrain.h"
 #include "tools/common/ride_scene.h"
+#include "tools/common/saf_writer.h"
 #include "tools/common/sample_models.h"
 #include "tools/common/sample_shapes.h"
-#include "tools/common/saf_writer.h"
 #include "tools/common/terrain_fixture.h"
 
 namespace {
-
-double seconds_now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 volatile uint8_t sink;
 
@@ -83,12 +73,12 @@ int main()
         free_all();
         std::vector<double> times;
         for (int run = 0; run < 7; ++run) {
-            const double t0 = seconds_now();
+            const double t0 = bench_seconds();
             build();
-            times.push_back(seconds_now() - t0);
+            times.push_back(bench_seconds() - t0);
             free_all();
         }
-        printf("bike_create_40: %.2f ms\n", median(times) * 1e3);
+        printf("bike_create_40: %.2f ms\n", bench_median(times) * 1e3);
     }
 
     // ---- one rider frame packed and applied ------------------------------------------
@@ -103,21 +93,21 @@ int main()
         std::vector<double> pack_times, apply_times;
         race.sim_tick = 100;
         for (int run = 0; run < 5; ++run) {
-            double t0 = seconds_now();
+            double t0 = bench_seconds();
             for (int i = 0; i < packs; ++i) {
                 bike_pack_frame(a, frame);
                 sink = frame[i % RIDER_FRAME_SIZE];
             }
-            pack_times.push_back((seconds_now() - t0) / packs);
-            t0 = seconds_now();
+            pack_times.push_back((bench_seconds() - t0) / packs);
+            t0 = bench_seconds();
             for (int i = 0; i < applies; ++i) {
                 frame[0] = (uint8_t)i; // a new position each time
                 bike_apply_frame(b, frame, 5, 1);
             }
-            apply_times.push_back((seconds_now() - t0) / applies);
+            apply_times.push_back((bench_seconds() - t0) / applies);
         }
-        printf("frame_pack: %.1f ns\n", median(pack_times) * 1e9);
-        printf("frame_apply: %.1f ns\n", median(apply_times) * 1e9);
+        printf("frame_pack: %.1f ns\n", bench_median(pack_times) * 1e9);
+        printf("frame_apply: %.1f ns\n", bench_median(apply_times) * 1e9);
         bike_destroy(a);
         bike_destroy(b);
     }
@@ -141,18 +131,18 @@ int main()
             ride_scene_tick(bikes.data(), n);
         std::vector<double> whole, step;
         for (int i = 0; i < 512; ++i) {
-            const double t0 = seconds_now();
+            const double t0 = bench_seconds();
             ride_scene_contacts(bikes.data(), n);
-            const double t1 = seconds_now();
+            const double t1 = bench_seconds();
             dWorldStep(ode_world, sim_step);
-            const double t2 = seconds_now();
+            const double t2 = bench_seconds();
             dJointGroupEmpty(contact_group);
             ride_scene_updates(bikes.data(), n);
-            whole.push_back(seconds_now() - t0);
+            whole.push_back(bench_seconds() - t0);
             step.push_back(t2 - t1);
         }
-        printf("bike_update_40: %.0f us\n", median(whole) * 1e6);
-        printf("world_step_40: %.0f us\n", median(step) * 1e6);
+        printf("bike_update_40: %.0f us\n", bench_median(whole) * 1e6);
+        printf("world_step_40: %.0f us\n", bench_median(step) * 1e6);
         for (Bike* b : bikes)
             bike_destroy(b);
         dJointGroupEmpty(contact_group);

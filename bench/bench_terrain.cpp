@@ -5,7 +5,7 @@
 //   ground_load_millbrook: N ms    terrain_load of millbrook from its archive, first load,
 //                                  its 16 tile textures decoded and uploaded
 //   lod_full_pass_n10, terrain_draw_cpu, clip_compose_128: the renderer's, see
-//                                  tools/common/terrain_render_bench.h
+//                                  bench/support/terrain_render_bench.h
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,21 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
+#include "bench/support/terrain_render_bench.h"
 #include "platform/host/host_egl.h"
 #include "sim/contact_terrain.h"
 #include "terrain/terrain.h"
 #include "tools/common/image_write.h"
 #include "tools/common/saf_writer.h"
-#include "tools/common/terrain_render_bench.h"
 #include "tools/common/terrain_fixture.h"
 #include "tools/common/track_ground.h"
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 volatile float sink;
 
@@ -64,7 +60,7 @@ int main()
         for (int r = 0; r < rounds; ++r)
             for (size_t i = 0; i < xs.size(); ++i)
                 acc += terrain_height_at(&t, xs[i], zs[i]);
-        height_s = std::fmin(height_s, seconds_since(start));
+        height_s = std::fmin(height_s, bench_seconds_since(start));
     }
     sink = acc;
     printf("height_at: %.1f Mcalls/s\n", (double)rounds * (double)xs.size() / height_s / 1e6);
@@ -92,7 +88,7 @@ int main()
                 float point[3], normal[3], depth;
                 hits += contact_torus_terrain_at(&t, p.c, p.a, 0.9f, 0.25f, point, normal, &depth);
             }
-        torus_s = std::fmin(torus_s, seconds_since(start));
+        torus_s = std::fmin(torus_s, bench_seconds_since(start));
     }
     sink = (float)hits;
     printf("torus_contact: %.2f us\n", torus_s / (torus_rounds * (double)poses.size()) * 1e6);
@@ -130,7 +126,7 @@ int main()
     }
     start = std::chrono::steady_clock::now();
     const int loaded = terrain_load(terrain, "@millbrook");
-    const double load_s = seconds_since(start);
+    const double load_s = bench_seconds_since(start);
     terrain_free(terrain);
     std::filesystem::remove_all(root);
     if (!loaded) {

@@ -1,4 +1,5 @@
-#include "tools/common/terrain_render_bench.h"
+#include "bench/support/bench_support.h"
+#include "bench/support/terrain_render_bench.h"
 
 #include <GL/gl.h>
 
@@ -22,11 +23,6 @@
 
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 int counted_vertices;
 void count_fan(void*, const float*, const float*, int count) { counted_vertices += count; }
 
@@ -43,7 +39,7 @@ int terrain_render_bench_run()
         t.lod_generation_wanted++;
         const auto start = std::chrono::steady_clock::now();
         terrain_compute_lod_thresholds(&t, TERRAIN_LOD_UNLIMITED);
-        const double s = seconds_since(start);
+        const double s = bench_seconds_since(start);
         best = s < best ? s : best;
     }
     printf("lod_full_pass_n10: %.1f ms\n", best * 1e3);
@@ -69,7 +65,7 @@ int terrain_render_bench_run()
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < draws; ++i)
         terrain_draw(&t);
-    const double draw_s = seconds_since(start);
+    const double draw_s = bench_seconds_since(start);
     terrain_mesh_set_sink(nullptr);
     printf("terrain_draw_cpu: %.3f ms\n", draw_s / draws * 1e3);
 
@@ -104,7 +100,7 @@ int terrain_render_bench_run()
         for (int L = 0; L < 6; ++L)
             terrain_compose_ground_texture(&t, t.clip_textures[L][r & 15], 64 + (r << L) % 64, 64, 1 << L);
     glFinish();
-    const double compose_s = seconds_since(start);
+    const double compose_s = bench_seconds_since(start);
     printf("clip_compose_128: %.3f ms\n", compose_s / (rounds * 6) * 1e3);
     for (int i = 0; i < 16; ++i) {
         const GLuint id = t.tiles[i].texture;
