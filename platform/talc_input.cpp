@@ -141,7 +141,7 @@ const char* talc_intern(const char* text)
 {
     if (!interned.data && !talc_array_init(&interned, sizeof(char*)))
         return nullptr;
-    char** list = static_cast<char**>(interned.data);
+    char** list = talc_array_items<char*>(&interned);
     int lo = 0, hi = interned.count;
     while (lo < hi) {
         int mid = (lo + hi) / 2;
@@ -162,7 +162,7 @@ const char* talc_intern(const char* text)
         free(copy);
         return nullptr;
     }
-    list = static_cast<char**>(interned.data);
+    list = talc_array_items<char*>(&interned);
     memmove(list + lo + 1, list + lo, sizeof(char*) * size_t(interned.count - 1 - lo));
     list[lo] = copy;
     return copy;
@@ -204,7 +204,7 @@ void talc_axis_name_add(TalcWindow* w, const char* name)
         return;
     if (!w->axis_collector.data && !talc_array_init(&w->axis_collector, sizeof(char*)))
         return;
-    const char** list = static_cast<const char**>(w->axis_collector.data);
+    const char** list = talc_array_items<const char*>(&w->axis_collector);
     for (int i = 0; i < w->axis_collector.count; i++)
         if (list[i] == kept)
             return;
@@ -216,7 +216,7 @@ void talc_axis_names_close(TalcWindow* w)
     if (!w->axis_collector.data && !talc_array_init(&w->axis_collector, sizeof(char*)))
         return;
     if (talc_array_append(&w->axis_collector, nullptr))
-        w->axis_names = static_cast<const char**>(w->axis_collector.data);
+        w->axis_names = talc_array_items<const char*>(&w->axis_collector);
 }
 
 // ---- the ring ---------------------------------------------------------------------
