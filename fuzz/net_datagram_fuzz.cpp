@@ -1,12 +1,17 @@
 // Every datagram type the multiplayer client reads from a race server. The first input
 // byte puts the client into one of its states (and picks warm-up or a start position);
-// the rest is one datagram, handled as if it came from the server. A remote rider stands
-// in slot 4 so that state entries and gate times have somewhere to land.
+// the rest is one datagram, handled as if it came from the server. Our bike stands in slot
+// 2 and a remote rider's in slot 4, on flat ground, so that state entries and gate times
+// have somewhere to land.
 #include "engine/game_clock.h"
 #include "fuzz/support/fuzz_support.h"
 #include "game/net_client.h"
+#include "sim/bike.h"
 #include "sim/race.h"
+#include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
+#include "tools/common/sample_models.h"
+#include "tools/common/terrain_fixture.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,10 +21,18 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz_init(FUZZ_NO_GL);
-    // One discovered track, so that track messages can name it.
+    fuzz_init(FUZZ_GL);
+    // One discovered track, so that track messages can name it, and the sample bikes.
     fuzz_write("millbrook/terrain.hf", "");
+    if (!sample_models_write(fuzz_game_folder()))
+        abort();
     track_list_discover();
+    terrain_fixture_flat_world_open();
+    race.riders[2] = bike_create("rb125", 2, "2", nullptr, nullptr, nullptr, nullptr);
+    race.riders[4] = bike_create("rb125", 4, "4", nullptr, nullptr, nullptr, nullptr);
+    if (!race.riders[2] || !race.riders[4])
+        abort();
+    timing_gate_count = 1;
     return 0;
 }
 
@@ -34,16 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     net_client_go_offline();
     net_race_stand_in_reset();
-    race = RaceState{};
+    race.sim_tick = 0;
     game_clock = 10.0;
     NetClient& c = net_client;
     c.net_state = states[data[0] % 8];
     c.net_own_slot = data[0] & 0x80 ? NET_NO_SLOT : 2;
     c.net_start_position = data[0] & 0x40 ? NET_NO_SLOT : 2;
     c.net_race_id = 1;
-    net_race_stand_in.has_bike[2] = 1;
     race.rider_kind[2] = RIDER_KIND_LOCAL;
-    net_race_stand_in.has_bike[4] = 1;
     race.rider_kind[4] = RIDER_KIND_REMOTE;
 
     // As the receive leaves it: at most 1023 bytes and a NUL after them.

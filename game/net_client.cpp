@@ -707,9 +707,9 @@ void net_queue_text(const char* line)
 
 int net_format_client_info(char* buffer, int size)
 {
-    const NetLocalRider* r = net_race_local_rider();
-    return net_format_client_info_text(buffer, size, r->bike, r->rider_body, r->bike_graphics,
-                                       r->wheel_graphics, r->helmet, r->number, r->name);
+    const NetLocalRider r = net_race_local_rider();
+    return net_format_client_info_text(buffer, size, r.bike, r.rider_body, r.bike_graphics,
+                                       r.wheel_graphics, r.helmet, r.number, r.name);
 }
 
 void net_parse_client_info(int slot, const char* text)

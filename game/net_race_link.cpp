@@ -1,38 +1,72 @@
 #include "game/net_race_link.h"
 
+#include "game/menu_state.h"
+#include "game/net_client.h"
+#include "game/settings.h"
+#include "sim/bike.h"
+#include "terrain/timing_gates.h"
+
 #include <cstring>
+
+static_assert(int(RIDER_FRAME_BYTES) == int(RIDER_FRAME_SIZE), "the protocol's frame is the bike's");
 
 NetRaceStandIn net_race_stand_in;
 
 void net_race_stand_in_reset()
 {
-    memset(&net_race_stand_in, 0, sizeof net_race_stand_in);
-    for (auto& ticks : net_race_stand_in.gate_tick)
-        for (int& t : ticks)
-            t = -1;
-    net_race_stand_in.timing_gates = 1;
-    net_race_stand_in.local = NetLocalRider{ "ra250f", "", "", "", "", "1", "Player" };
+    net_race_stand_in = NetRaceStandIn{};
+}
+
+void net_race_stand_in_free_bikes()
+{
+    for (int m = 0; m < MAX_RIDERS; m++) {
+        bike_destroy(race.riders[m]);
+        race.riders[m] = nullptr;
+        race.rider_kind[m] = RIDER_KIND_REMOTE;
+    }
+}
+
+void net_race_stand_in_build_bikes(const int line_up[MAX_RIDERS])
+{
+    net_race_stand_in_free_bikes();
+    race.sim_tick = 0;
+    int human = 0;
+    for (int m = 0; m < MAX_RIDERS; m++) {
+        const int v = line_up[m];
+        if (v != LINEUP_REMOTE && !(v == LINEUP_HUMAN && !human))
+            continue;
+        const NetPeers& p = net_peers;
+        race.riders[m] = bike_create(p.peer_bike[m] && *p.peer_bike[m] ? p.peer_bike[m] : "rb125", m,
+                                     p.peer_number[m], p.peer_rider_body[m], p.peer_helmet[m],
+                                     p.peer_bike_graphics[m], p.peer_wheel_graphics[m]);
+        race.rider_kind[m] = v == LINEUP_HUMAN ? RIDER_KIND_LOCAL : RIDER_KIND_REMOTE;
+        human |= v == LINEUP_HUMAN;
+    }
 }
 
 namespace {
-struct StandInInit {
-    StandInInit() { net_race_stand_in_reset(); }
-} stand_in_init;
 
-bool valid_slot(int slot)
+Bike* bike_in(int slot)
 {
-    return slot >= 0 && slot < MAX_RIDERS;
+    return slot >= 0 && slot < MAX_RIDERS ? race.riders[slot] : nullptr;
 }
+
+const char* path_or_empty(const SettingChoice* c)
+{
+    const char* p = settings_texture_path(c);
+    return p ? p : "";
+}
+
 } // namespace
 
 int net_race_has_bike(int slot)
 {
-    return valid_slot(slot) && net_race_stand_in.has_bike[slot];
+    return bike_in(slot) != nullptr;
 }
 
 int net_race_is_remote_bike(int slot)
 {
-    return net_race_has_bike(slot) && race.rider_kind[slot] == RIDER_KIND_REMOTE;
+    return bike_in(slot) && race.rider_kind[slot] == RIDER_KIND_REMOTE;
 }
 
 int net_race_reset(const int line_up[MAX_RIDERS], int duration_ticks, int laps)
@@ -42,17 +76,9 @@ int net_race_reset(const int line_up[MAX_RIDERS], int duration_ticks, int laps)
     memcpy(r.reset_line_up, line_up, sizeof r.reset_line_up);
     r.reset_duration = duration_ticks;
     r.reset_laps = laps;
-    race.sim_tick = 0;
-    int human = 0;
-    for (int m = 0; m < MAX_RIDERS; m++) {
-        int v = line_up[m];
-        r.has_bike[m] = v == LINEUP_REMOTE || (v == LINEUP_HUMAN && !human);
-        race.rider_kind[m] = v == LINEUP_HUMAN && !human ? RIDER_KIND_LOCAL : RIDER_KIND_REMOTE;
-        human |= v == LINEUP_HUMAN;
-        r.gate_counter[m] = 0;
-        memset(r.frame[m], 0, RIDER_FRAME_BYTES);
-    }
-    return human;
+    if (r.reset_hook)
+        r.reset_hook(line_up);
+    return 1;
 }
 
 void net_race_update_classification()
@@ -62,50 +88,51 @@ void net_race_update_classification()
 
 int net_race_timing_gate_count()
 {
-    return net_race_stand_in.timing_gates;
+    return timing_gate_count;
 }
 
 int net_race_pack_frame(int slot, uint8_t frame[RIDER_FRAME_BYTES])
 {
-    if (!net_race_has_bike(slot))
+    Bike* b = bike_in(slot);
+    if (!b)
         return 0;
-    memcpy(frame, net_race_stand_in.frame[slot], RIDER_FRAME_BYTES);
+    bike_pack_frame(b, frame);
     return 1;
 }
 
 void net_race_apply_frame(int slot, const uint8_t frame[RIDER_FRAME_BYTES], int divisor)
 {
-    if (!net_race_has_bike(slot))
-        return;
-    memcpy(net_race_stand_in.frame[slot], frame, RIDER_FRAME_BYTES);
-    net_race_stand_in.frames_applied++;
-    net_race_stand_in.applied_divisor = divisor;
+    if (Bike* b = bike_in(slot))
+        bike_apply_frame(b, frame, 5, divisor);
 }
 
 int net_race_gate_counter(int slot)
 {
-    return net_race_has_bike(slot) ? net_race_stand_in.gate_counter[slot] : -1;
+    Bike* b = bike_in(slot);
+    return b ? bike_get_gate_counter(b) : -1;
 }
 
 int net_race_gate_tick(int slot, int gate)
 {
-    if (!net_race_has_bike(slot) || gate < 0 || gate >= net_race_stand_in.gate_counter[slot])
-        return -1;
-    return net_race_stand_in.gate_tick[slot][gate % 4];
+    Bike* b = bike_in(slot);
+    return b && gate >= 0 ? bike_get_gate_tick(b, gate) : -1;
 }
 
 void net_race_set_gate(int slot, int gate, int tick)
 {
-    if (!net_race_has_bike(slot) || gate < 0)
+    Bike* b = bike_in(slot);
+    if (!b || gate < 0)
         return;
-    net_race_stand_in.gate_tick[slot][gate % 4] = tick;
-    net_race_stand_in.gate_counter[slot] = gate + 1;
+    bike_set_gate_tick(b, gate, tick);
+    bike_set_gate_counter(b, gate + 1);
 }
 
 int net_race_disable_arcade()
 {
-    net_race_stand_in.arcade_disabled++;
-    return net_race_stand_in.arcade_setting;
+    for (int s = 0; s < MAX_RIDERS; s++)
+        if (race.riders[s] && race.rider_kind[s] == RIDER_KIND_LOCAL)
+            bike_set_arcade(race.riders[s], 0);
+    return settings.arcade.index == 1; // No, Yes
 }
 
 void net_race_history_push(int, int, const uint8_t*)
@@ -118,12 +145,20 @@ void net_race_history_clear()
     net_race_stand_in.history_clears++;
 }
 
-const NetLocalRider* net_race_local_rider()
+NetLocalRider net_race_local_rider()
 {
-    return &net_race_stand_in.local;
+    const SettingChoice& bike = settings.bike;
+    const char* name = bike.index >= 0 && bike.index < bike.count ? bike.names[bike.index] : "";
+    return NetLocalRider{ name,
+                          path_or_empty(&settings.rider_texture),
+                          path_or_empty(&settings.bike_texture),
+                          path_or_empty(&settings.wheel_texture),
+                          path_or_empty(&settings.head_texture),
+                          settings.number.buffer,
+                          settings.name.buffer };
 }
 
 int net_race_menu_allows_info()
 {
-    return 1;
+    return menu_state.menu_screen != MENU_BIKE_SETUP && menu_state.menu_screen != MENU_LIST_CHOOSER;
 }

@@ -1,9 +1,8 @@
-// net_race_link.h: what the multiplayer client needs of race set-up, the bikes, the frame
-// history, the classification and the settings, gathered behind one set of calls. The race
-// clock and the slot kinds are the race state's own (sim/race.h). Race set-up, the bikes'
-// operations, the frame history and the player's rider settings are still being built;
-// until each lands, its call here works on the stand-in record below, which tests and the
-// probe fill in and read.
+// net_race_link.h: what the multiplayer client needs of the race, the bikes, the frame
+// history, the classification and the settings, gathered behind one set of calls. The
+// bikes, the race state (sim/race.h), the settings and the menu state are used as they
+// are. Race set-up, the classification and the frame history are still being built; until
+// each lands, its call here only records itself in the stand-in record below.
 #pragma once
 #include "sim/race.h"
 
@@ -20,7 +19,7 @@ enum {
 };
 
 // The player's rider as the settings give it: bike choice, Riding Gear, Bike Graphics,
-// Wheel Graphics and Helmet paths ("" when a choice is outside its list), Number, Name.
+// Wheel Graphics and Helmet paths ("" for none), Number, Name.
 struct NetLocalRider {
     const char* bike;
     const char* rider_body;
@@ -31,33 +30,27 @@ struct NetLocalRider {
     const char* name;
 };
 
-// Stand-in for the bikes and race set-up while those are built elsewhere. Its race_reset
-// sets race.sim_tick to 0 and race.rider_kind from the line-up, and marks a bike in every
-// human and remote place (the first human one local). Frames are the race protocol's.
+// What the client asked of the parts not yet built. Tests and the probe read it; a set-up
+// hook, when set, stands in for race_reset's building of the bikes.
 struct NetRaceStandIn {
-    int has_bike[MAX_RIDERS];
-    uint8_t frame[MAX_RIDERS][RIDER_FRAME_BYTES];   // the last frame packed or applied
-    int gate_counter[MAX_RIDERS];
-    int gate_tick[MAX_RIDERS][4];                   // the last four gates' ticks, by index % 4
-    int timing_gates;                               // timing gates of the loaded track
-    int arcade_setting;                             // the Arcade Physics setting is Yes
-    int record_demo;                                // the Record Demo setting
-    NetLocalRider local;
-    // What the client asked for, for tests.
     int resets;
     int reset_line_up[MAX_RIDERS];
     int reset_duration, reset_laps;
-    int frames_applied;
-    int applied_divisor;                            // of the last apply
     int classification_updates;
     int history_pushes;
     int history_clears;
-    int arcade_disabled;
+    void (*reset_hook)(const int line_up[MAX_RIDERS]); // null: race_reset does nothing more
 };
 
 extern NetRaceStandIn net_race_stand_in;
 
-void net_race_stand_in_reset(); // empty slots, the default local rider, no calls recorded
+void net_race_stand_in_reset(); // no calls recorded, no hook
+// What race_reset will do with the bikes of a network line-up, for tests and the probe
+// until race set-up lands (set it as the hook): every slot's bike is destroyed, then a
+// local bike stands in the first human place and a remote one in every remote place,
+// built from the peer tables (needs the physics world and an OpenGL context).
+void net_race_stand_in_build_bikes(const int line_up[MAX_RIDERS]);
+void net_race_stand_in_free_bikes();
 
 // ---- slots and race set-up ------------------------------------------------------------
 int  net_race_has_bike(int slot);                 // slot 0..39
@@ -75,7 +68,7 @@ void net_race_apply_frame(int slot, const uint8_t frame[RIDER_FRAME_BYTES], int 
 int  net_race_gate_counter(int slot);             // -1 without a bike
 int  net_race_gate_tick(int slot, int gate);      // -1 when unknown
 void net_race_set_gate(int slot, int gate, int tick); // tick of gate, counter gate + 1
-// Arcade physics off on every local rider's bike; 1 when the setting was Yes.
+// Arcade physics off on every local rider's bike; 1 when the Arcade Physics setting is Yes.
 int  net_race_disable_arcade();
 
 // ---- frame history ----------------------------------------------------------------------
@@ -83,6 +76,7 @@ void net_race_history_push(int slot, int tick, const uint8_t frame[RIDER_FRAME_B
 void net_race_history_clear();
 
 // ---- settings and menus -------------------------------------------------------------------
-const NetLocalRider* net_race_local_rider();
+// The player's rider from the settings; the texts live until the settings change.
+NetLocalRider net_race_local_rider();
 // 0 while the open menu is Bike Setup or the list chooser (client info waits for them).
 int  net_race_menu_allows_info();

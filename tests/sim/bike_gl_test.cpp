@@ -62,14 +62,9 @@ struct BikeGlTest : GlTest {
         std::string folder = f.user + "/liveries";
         mkdir(folder.c_str(), 0755);
         test_env_write_file(folder + "/ra250f-gold-x.png", png);
-        sim_world_open();
-        terrain_fixture_build(terrain, 129, 2.0f, [](int, int) { return 0.0f; });
+        terrain_fixture_flat_world_open();
     }
-    static void TearDownTestSuite()
-    {
-        terrain_free(terrain);
-        sim_world_close();
-    }
+    static void TearDownTestSuite() { terrain_fixture_flat_world_close(); }
     void SetUp() override
     {
         GlTest::SetUp();

@@ -1,8 +1,9 @@
-// rmtool online: two client processes race through the loopback test server and each
-// hears the other's rider move.
+// rmtool online: two client processes race through the loopback test server on the
+// sample bikes, and each sees the other's rider move.
 #include "support/race_server.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
+#include "tools/common/sample_models.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace {
 TEST(RmtoolOnline, TwoClientsRaceAndSeeEachOther)
 {
     const std::string game = test_env_make_folder("online-game");
+    ASSERT_EQ(sample_models_write(game), 1); // the bikes
     test_env_write_file(game + "/millbrook/terrain.hf", "");
     RaceServer server;
     ASSERT_EQ(race_server_open(&server), 1);
@@ -33,13 +35,18 @@ TEST(RmtoolOnline, TwoClientsRaceAndSeeEachOther)
     for (const char* name : { "a", "b" }) {
         const std::string out = test_env_read_file(dir + "/" + name);
         SCOPED_TRACE(out + test_env_read_file(dir + "/" + name + ".err"));
-        EXPECT_NE(out.find("state: CONNECTING\n"), std::string::npos);
-        EXPECT_NE(out.find("state: TRACK_ACKED\n"), std::string::npos);
-        EXPECT_NE(out.find("state: READY\n"), std::string::npos);
-        EXPECT_NE(out.find("state: RACING\n"), std::string::npos);
+        // States entered and left within one step (CONNECTING when the accept comes at
+        // once, BIKES_ACKED with the own info in the same burst) may go unprinted; these
+        // each last at least one step, in this order.
+        size_t at = 0;
+        for (const char* state : { "SENDING_INFO", "TRACK_ACKED", "READY", "RACING" }) {
+            at = out.find(std::string("state: ") + state + "\n", at);
+            EXPECT_NE(at, std::string::npos) << state;
+        }
         // The other rider's frames, each newer than the last.
-        std::regex rider("rider (\\d+) tick (\\d+) frame (\\d+)");
-        int reports = 0, last_frame = -1;
+        std::regex rider("rider (\\d+) tick (\\d+) x (-?[0-9.]+)");
+        int reports = 0;
+        double last_x = -1e9;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
             std::smatch m;
@@ -47,9 +54,9 @@ TEST(RmtoolOnline, TwoClientsRaceAndSeeEachOther)
                 continue;
             int slot = std::stoi(m[1]);
             EXPECT_TRUE(slot == 3 || slot == 7) << line;
-            int frame = std::stoi(m[3]);
-            EXPECT_GT(frame, last_frame) << line;
-            last_frame = frame;
+            double x = std::stod(m[3]);
+            EXPECT_GT(x, last_x) << line;
+            last_x = x;
             reports++;
         }
         EXPECT_GE(reports, 2);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "sim/sim_world.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_mesh.h"
 
@@ -68,4 +69,16 @@ void terrain_fixture_prepare_render(Terrain* t, float lod_factor)
     t->lod_generation_wanted = 1;
     t->lod_generation_done = 0;
     t->lod_depth = t->level;
+}
+
+void terrain_fixture_flat_world_open()
+{
+    sim_world_open();
+    terrain_fixture_build(terrain, 129, 2.0f, [](int, int) { return 0.0f; });
+}
+
+void terrain_fixture_flat_world_close()
+{
+    terrain_free(terrain);
+    sim_world_close();
 }

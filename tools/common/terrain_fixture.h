@@ -17,3 +17,9 @@ void terrain_fixture_random(Terrain* t, int samples, float spacing, float amplit
 // arrays (zeroed) and sets the computation's start state (wanted 1, done 0) with the given
 // error factor. terrain_free frees them.
 void terrain_fixture_prepare_render(Terrain* t, float lod_factor);
+
+// Opens the physics world and builds flat ground of 129 x 129 samples 2 ft apart into the
+// one Terrain record: enough for bikes to be built and their frames packed and applied.
+void terrain_fixture_flat_world_open();
+// Frees that ground and closes the physics world.
+void terrain_fixture_flat_world_close();

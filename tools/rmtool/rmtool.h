@@ -90,8 +90,8 @@ void rmtool_print_messages(int first);
 
 // rmtool_online.cpp
 // online ADDRESS SECONDS: the multiplayer client against a race server for that long;
-// prints "state: NAME" at each change of state, once a second "rider SLOT tick T frame F"
-// for each remote rider heard from, "offline" when the server drops us, then the messages
+// prints "state: NAME" at each change of state, once a second "rider SLOT tick T x X"
+// (the frame body's x in feet) for each remote rider heard from, "offline" when the server drops us, then the messages
 // posted on stderr.
 int rmtool_online(int argc, char** argv);
 

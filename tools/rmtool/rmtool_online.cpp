@@ -1,6 +1,6 @@
 // rmtool online: the multiplayer client as the frame loop drives it, 128 steps a second of
-// real time, against a race server. Until bikes race, our rider's frame carries the tick so
-// that the other clients can see it move.
+// real time, against a race server, with the line-up's bikes on flat ground. No world tick
+// runs: our bike is slid along x at 4 ft/s so that the other clients see it move.
 #include "tools/rmtool/rmtool.h"
 
 #include "engine/game_clock.h"
@@ -9,8 +9,10 @@
 #include "game/net_client.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_egl.h"
+#include "sim/bike.h"
 #include "sim/race.h"
 #include "terrain/track_list.h"
+#include "tools/common/terrain_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,8 @@ int rmtool_online(int argc, char** argv)
     }
     const int first = message_ring.message_next;
     track_list_discover();
+    terrain_fixture_flat_world_open();
+    net_race_stand_in.reset_hook = net_race_stand_in_build_bikes;
     net_connect_address = argv[0];
 
     const uint64_t start = host_time_ms();
@@ -43,8 +47,8 @@ int rmtool_online(int argc, char** argv)
         for (; steps < (long long)(elapsed * 128); steps++) {
             game_clock = 1.0 + double(steps + 1) / 128.0;
             const int own = net_client.net_own_slot;
-            if (own != NET_NO_SLOT)
-                memcpy(net_race_stand_in.frame[own], &race.sim_tick, sizeof race.sim_tick);
+            if (own != NET_NO_SLOT && race.riders[own] && net_client.net_state == NET_STATE_RACING)
+                bike_translate(race.riders[own], 4.0f / 128, 0, 0);
             net_client_step();
             if (net_client.net_state == NET_STATE_RACING && net_client.net_socket >= 0)
                 race.sim_tick++;
@@ -62,10 +66,9 @@ int rmtool_online(int argc, char** argv)
             next_report += 1.0;
             for (int s = 0; s < MAX_RIDERS; s++) {
                 int tick = net_peers.peer_last_tick[s];
-                if (s != net_client.net_own_slot && tick > shown_tick[s]) {
-                    int frame_tick = 0;
-                    memcpy(&frame_tick, net_race_stand_in.frame[s], sizeof frame_tick);
-                    printf("rider %d tick %d frame %d\n", s, tick, frame_tick);
+                if (s != net_client.net_own_slot && tick > shown_tick[s] && race.riders[s]) {
+                    const dReal* p = dBodyGetPosition(bike_get_frame_body(race.riders[s]));
+                    printf("rider %d tick %d x %.2f\n", s, tick, double(p[0]));
                     shown_tick[s] = tick;
                 }
             }
@@ -77,5 +80,7 @@ int rmtool_online(int argc, char** argv)
         net_send_disconnect();
     rmtool_print_messages(first);
     net_client_go_offline();
+    net_race_stand_in_free_bikes();
+    terrain_fixture_flat_world_close();
     return 0;
 }

@@ -1,18 +1,25 @@
 // The multiplayer client against the loopback race server of tests/support: the handshake
-// to racing, reliability, the test hook and hostile datagrams. The client and the server
-// run in this thread, one step each per simulation step, so every run is the same.
+// to racing, reliability, the test hook and hostile datagrams, with real bikes of the
+// sample data set in the slots. The client and the server run in this thread, one step
+// each per simulation step, so every run is the same.
 #include "game/net_client.h"
 
 #include "engine/game_clock.h"
 #include "engine/msg.h"
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
+#include "game/settings.h"
 #include "game/track.h"
+#include "sim/bike.h"
 #include "sim/race.h"
 #include "support/data_folders.h"
+#include "support/gl_context.h"
 #include "support/race_server.h"
 #include "support/test_env.h"
+#include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
+#include "tools/common/sample_models.h"
+#include "tools/common/terrain_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,22 +29,31 @@
 
 namespace {
 
-class NetClientTest : public ::testing::Test {
+class NetClientTest : public GlTest {
 protected:
     RaceServer server;
     std::string address;
     int first_message = 0;
 
+    static void SetUpTestSuite()
+    {
+        // The sample bikes, and a track the server can name.
+        const TestDataFolders f = test_data_folders_fresh();
+        ASSERT_EQ(sample_models_write(f.game), 1);
+        test_env_write_file(f.game + "/millbrook/terrain.hf", "");
+        ASSERT_GE(track_list_discover(), 1);
+        // Flat ground for the rider frames' positions to refer to.
+        terrain_fixture_flat_world_open();
+    }
+    static void TearDownTestSuite() { terrain_fixture_flat_world_close(); }
     void SetUp() override
     {
-        TestDataFolders folders = test_data_folders_fresh();
-        test_env_make_folder("unused");
-        std::string track = folders.game + "/millbrook";
-        test_env_write_file(track + "/terrain.hf", "");
-        ASSERT_GE(track_list_discover(), 1);
+        GlTest::SetUp();
+        settings_reset();
         net_client_go_offline();
         net_peers = NetPeers{};
         net_race_stand_in_reset();
+        net_race_stand_in.reset_hook = net_race_stand_in_build_bikes;
         race = RaceState{};
         memset(track_hash, 0, TRACK_HASH_BYTES);
         game_clock = 10.0;
@@ -50,10 +66,13 @@ protected:
     }
     void TearDown() override
     {
+        net_race_stand_in_free_bikes();
+        timing_gate_count = 0;
         net_client_go_offline();
         race_server_close(&server);
         net_fake_lag = 0;
         net_fake_loss = 0;
+        GlTest::TearDown();
     }
 
     void connect() { net_connect_address = address.c_str(); }
@@ -150,7 +169,7 @@ TEST_F(NetClientTest, HandshakeReachesRacingWithTheServersRiders)
     uint8_t proof[4];
     expected_proof("", server.script.session, proof);
     EXPECT_EQ(memcmp(server.clients[0].proof, proof, 4), 0);
-    EXPECT_EQ(server.clients[0].info, "ra250f||||\n1\nPlayer");
+    EXPECT_EQ(server.clients[0].info, std::string(settings_bike_names[0]) + "||||\n999\nJoe Motocross");
     EXPECT_STREQ(net_client.net_track_folder, "millbrook");
 
     // Rider infos for slots 3, 7, 5: 3 and 7 are taken, 5 is dropped.
@@ -186,8 +205,12 @@ TEST_F(NetClientTest, HandshakeReachesRacingWithTheServersRiders)
     EXPECT_EQ(count_messages("10 minutes + 2 laps"), 1);
 
     // Racing: a 60-byte state on every 4th tick, and the gate reports.
-    net_race_stand_in.gate_counter[1] = 1;
-    net_race_stand_in.gate_tick[1][0] = 2000;
+    ASSERT_NE(race.riders[1], nullptr);
+    EXPECT_EQ(race.rider_kind[1], RIDER_KIND_LOCAL);
+    EXPECT_EQ(race.rider_kind[7], RIDER_KIND_REMOTE);
+    EXPECT_STREQ(bike_get_number(race.riders[7]), "77");
+    bike_set_gate_counter(race.riders[1], 1);
+    bike_set_gate_tick(race.riders[1], 0, 2000);
     steps(64);
     std::vector<RaceServerReceived> states = race_server_received(&server, NET_MSG_STATE);
     ASSERT_GE(states.size(), 15u);
@@ -239,7 +262,8 @@ TEST_F(NetClientTest, WarmUpSendsNoStatesAndNoGateReports)
     connect();
     ASSERT_TRUE(run_until(NET_STATE_RACING));
     EXPECT_EQ(net_client.net_start_position, NET_NO_SLOT);
-    net_race_stand_in.gate_counter[net_client.net_own_slot] = 3;
+    ASSERT_NE(race.riders[net_client.net_own_slot], nullptr);
+    bike_set_gate_counter(race.riders[net_client.net_own_slot], 3);
     steps(128);
     EXPECT_TRUE(race_server_received(&server, NET_MSG_STATE).empty());
     EXPECT_TRUE(race_server_received(&server, NET_MSG_RELIABLE).empty());
@@ -349,7 +373,7 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
     connect();
     ASSERT_TRUE(run_until(NET_STATE_RACING));
     // A second rider so that state entries have a remote bike to land on.
-    net_race_stand_in.has_bike[4] = 1;
+    race.riders[4] = bike_create("rb125", 4, "44", nullptr, nullptr, nullptr, nullptr);
     race.rider_kind[4] = RIDER_KIND_REMOTE;
     const int own = net_client.net_own_slot;
     const int tick = race.sim_tick;
@@ -378,9 +402,7 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
     EXPECT_EQ(count_messages("State packet too small"), 2);
     EXPECT_EQ(net_peers.peer_last_tick[4], 5004);
     EXPECT_EQ(net_peers.peer_ping[4], 9);
-    EXPECT_EQ(net_race_stand_in.frame[4][0], uint8_t(5004));
 
-    const int frames = net_race_stand_in.frames_applied;
     struct Hostile { const char* what; std::vector<uint8_t> bytes; } cases[] = {
         { "state entry slot 63", [] { auto m = msg(NET_MSG_STATE, { 1, 1, 0, 1, 63, 9000 });
                                       m.insert(m.end(), 39, 0); return m; }() },
@@ -402,10 +424,12 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
         EXPECT_EQ(net_client.net_own_slot, own) << h.what;
         EXPECT_LT(net_client.net_server_time, 1 << 30) << h.what;
     }
-    EXPECT_EQ(net_race_stand_in.frames_applied, frames);
+    EXPECT_EQ(net_peers.peer_last_tick[4], 5004); // no entry applied
     EXPECT_EQ(net_client.net_start_position, own);
 
-    // Gate times: index 2^31 (negative), 65,536, our own slot and an empty one are refused.
+    // Gate times: index 2^31 (negative), 65,536, our own slot and an empty one are refused;
+    // without timing gates every one is.
+    timing_gate_count = 1;
     std::vector<uint8_t> g = { NET_MSG_RELIABLE };
     race_server_put_u32(&g, 0);
     g.push_back(NET_REL_GATE_TIMES);
@@ -422,10 +446,19 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
     }
     send(g);
     steps(1);
-    EXPECT_EQ(net_race_stand_in.gate_counter[4], 3);
-    EXPECT_EQ(net_race_stand_in.gate_tick[4][2], 300);
-    EXPECT_EQ(net_race_stand_in.gate_counter[own], 0);
+    EXPECT_EQ(bike_get_gate_counter(race.riders[4]), 3);
+    EXPECT_EQ(bike_get_gate_tick(race.riders[4], 2), 300);
+    EXPECT_EQ(bike_get_gate_counter(race.riders[own]), 0);
     EXPECT_EQ(net_race_stand_in.classification_updates, 1);
+    timing_gate_count = 0;
+    std::vector<uint8_t> untimed = { NET_MSG_RELIABLE };
+    race_server_put_u32(&untimed, 1);
+    untimed.push_back(NET_REL_GATE_TIMES);
+    for (uint32_t v : { 1u, 1u, 4u, 5u, 900u })
+        race_server_put_u32(&untimed, v);
+    send(untimed);
+    steps(1);
+    EXPECT_EQ(bike_get_gate_counter(race.riders[4]), 3);
 
     // Client info with unsafe graphics names counts them as none.
     net_parse_client_info(4, "rb125|../x|x.png|@wheels-alt1.png|@a/../b\n123456\nName|x");
