@@ -8,7 +8,6 @@
 #include "engine/msg.h"
 #include "platform/host/host_egl.h"
 #include "sim/bike.h"
-#include "sim/sim_world.h"
 #include "terrain/terrain.h"
 #include "tools/common/terrain_fixture.h"
 
@@ -22,8 +21,7 @@ int rmtool_bike(int argc, char** argv)
         fprintf(stderr, "rmtool: no OpenGL context: %s\n", host_egl_error());
         return 1;
     }
-    sim_world_open();
-    terrain_fixture_build(terrain, 129, 2.0f, [](int, int) { return 0.0f; });
+    terrain_fixture_flat_world_open();
     const int first = message_ring.message_next;
     Bike* bike = bike_create(argv[0], 0, "1", nullptr, nullptr, nullptr, nullptr);
     rmtool_print_messages(first); // a fallback row or missing graphics say so
@@ -39,8 +37,7 @@ int rmtool_bike(int argc, char** argv)
         printf("%02x", byte);
     printf("\n");
     bike_destroy(bike);
-    terrain_free(terrain);
-    sim_world_close();
+    terrain_fixture_flat_world_close();
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "rmtool: cannot write standard output\n");
         return 1;
