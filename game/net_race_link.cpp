@@ -1,7 +1,9 @@
 #include "game/net_race_link.h"
 
+#include "game/frame_history.h"
 #include "game/menu_state.h"
 #include "game/net_client.h"
+#include "game/race_results.h"
 #include "game/settings.h"
 #include "sim/bike.h"
 #include "terrain/timing_gates.h"
@@ -84,6 +86,7 @@ int net_race_reset(const int line_up[MAX_RIDERS], int duration_ticks, int laps)
 void net_race_update_classification()
 {
     net_race_stand_in.classification_updates++;
+    race_update_classification();
 }
 
 int net_race_timing_gate_count()
@@ -135,14 +138,16 @@ int net_race_disable_arcade()
     return settings.arcade.index == 1; // No, Yes
 }
 
-void net_race_history_push(int, int, const uint8_t*)
+void net_race_history_push(int slot, int tick, const uint8_t* frame)
 {
     net_race_stand_in.history_pushes++;
+    frame_history_push(slot, tick, frame);
 }
 
 void net_race_history_clear()
 {
     net_race_stand_in.history_clears++;
+    frame_history_clear();
 }
 
 NetLocalRider net_race_local_rider()

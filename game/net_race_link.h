@@ -1,8 +1,9 @@
 // net_race_link.h: what the multiplayer client needs of the race, the bikes, the frame
 // history, the classification and the settings, gathered behind one set of calls. The
-// bikes, the race state (sim/race.h), the settings and the menu state are used as they
-// are. Race set-up, the classification and the frame history are still being built; until
-// each lands, its call here only records itself in the stand-in record below.
+// bikes, the race state (sim/race.h), the classification, the frame history, the settings
+// and the menu state are used as they are. Race set-up is still being built; until it
+// lands, its call here only records itself in the stand-in record below (which also
+// counts the classification and history calls for tests).
 #pragma once
 #include "sim/race.h"
 
