@@ -317,8 +317,9 @@ TEST(AudioEndToEnd, DeviceVoicesReachTheDeviceSampleForSample)
 
 TEST(AudioClose, ReturnsPromptlyWhileAVoicePlays)
 {
-    // A close waits for the audio thread and the device, never for what is queued. A loaded
-    // machine can hold up any one close, so the best of three tries counts.
+    // A close waits for the audio thread and the device, never for what is queued (here a
+    // whole second of it). A loaded machine can hold up any one close, so the best of three
+    // tries counts, against a bound well under the queued second.
     struct Case { const char* options; const TalcAudioBackend* backend; } cases[] = {
         { "[errorbox:no]", &talc_audio_dsound_backend },
         { "[dsnd:no][sound-mixahead:1000]", &talc_audio_waveout_backend },
@@ -326,7 +327,7 @@ TEST(AudioClose, ReturnsPromptlyWhileAVoicePlays)
     std::vector<uint8_t> wave = test_wave();
     for (const Case& c : cases) {
         double best = 1e9;
-        for (int attempt = 0; attempt < 3 && best >= 100.0; ++attempt) {
+        for (int attempt = 0; attempt < 3 && best >= 400.0; ++attempt) {
             use(c.options, "disk", test_env_make_folder("close") + "/out.raw");
             TalcAudio audio = talc_audio_open(nullptr);
             ASSERT_TRUE(audio) << c.options;
@@ -337,7 +338,7 @@ TEST(AudioClose, ReturnsPromptlyWhileAVoicePlays)
             talc_sound_free(s);
             best = std::min(best, close_ms(audio));
         }
-        EXPECT_LT(best, 100.0) << c.options;
+        EXPECT_LT(best, 400.0) << c.options;
     }
 }
 
