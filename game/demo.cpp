@@ -13,7 +13,7 @@
 #include "game/frame_history.h"
 #include "game/net_client.h"
 #include "game/race_results.h"
-#include "game/race_sound.h"
+#include "game/race_links.h"
 #include "sim/bike.h"
 #include "sim/sim_world.h"
 #include "terrain/track_list.h"
@@ -98,9 +98,10 @@ void read_tick()
         used++;
         if (stream_read(demo.demo_playback, frame, size) == size) {
             bike_apply_frame(b, frame, demo.demo_version, 1);
-            race_sound().set_volume(m, 1);
+            race_links().set_volume(m, 1);
         } else {
-            race_sound().set_volume(m, 0);
+            race_links().set_volume(m, 0);
+            demo.demo_ended = 1;
         }
     }
     for (; used < demo.demo_riders; used++)
@@ -286,6 +287,7 @@ void demo_close_playback()
         stream_close(demo.demo_playback);
     demo.demo_playback = nullptr;
     demo.demo_riders = 0;
+    demo.demo_ended = 0;
     demo.demo_track = nullptr;
     memset(demo.demo_rider, 0, sizeof demo.demo_rider);
 }

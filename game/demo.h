@@ -51,6 +51,7 @@ struct DemoState {
     long long demo_data_offset;
     const char* demo_track;    // one of track_folders, or null
     DemoRider demo_rider[MAX_RIDERS];
+    int demo_ended;            // 1 once a tick found its frames cut short
 };
 
 extern DemoState demo;

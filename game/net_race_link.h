@@ -5,19 +5,13 @@
 // lands, its call here only records itself in the stand-in record below (which also
 // counts the classification and history calls for tests).
 #pragma once
+#include "game/race_setup.h"
 #include "sim/race.h"
 
 #include <cstdint>
 
 enum { RIDER_FRAME_BYTES = 39 }; // a packed rider frame of version 5
 
-// The start-gate values of a line-up (the race set-up's LineUpValue).
-enum {
-    LINEUP_EMPTY = 0,
-    LINEUP_HUMAN = 1,
-    LINEUP_ROBOT = 2,
-    LINEUP_REMOTE = 5,
-};
 
 // The player's rider as the settings give it: bike choice, Riding Gear, Bike Graphics,
 // Wheel Graphics and Helmet paths ("" for none), Number, Name.

@@ -25,6 +25,8 @@ const RmtoolCommand commands[] = {
     { "menu", "menu SCREEN W H OUT.png [INPUT...]", rmtool_menu },
     { "online", "online ADDRESS SECONDS", rmtool_online },
     { "ride", "ride NAME SECONDS THROTTLE [TRACK]", rmtool_ride },
+    { "race", "race TRACK LAPS LINEUP [--seed N] [--seconds S] [--record NAME]", rmtool_race },
+    { "demo", "demo PATH", rmtool_demo },
 };
 } // namespace
 

@@ -107,3 +107,10 @@ int rmtool_menu(int argc, char** argv);
 // automatic shifting and clutch on flat ground or from the track's first start gate;
 // prints distance, top speed, gear, rpm, upright, crashed and the standing sag.
 int rmtool_ride(int argc, char** argv);
+
+// rmtool_race.cpp
+// race TRACK LAPS LINEUP [--seed N] [--seconds S] [--record NAME]: a headless race; prints
+// "P POS SLOT NUMBER LAPS TIME" per finisher and "ticks: N".
+int rmtool_race(int argc, char** argv);
+// demo PATH: a demo played headless; the same lines.
+int rmtool_demo(int argc, char** argv);

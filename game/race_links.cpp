@@ -1,26 +1,29 @@
-#include "game/race_sound.h"
+#include "game/race_links.h"
 
 namespace {
 
+void no_text(const char*) {}
 void no_setup(int, const Bike*, const char*) {}
 void no_release(int) {}
 void no_volume(int, float) {}
 
-const RaceSoundLinks nothing = { no_setup, no_release, no_volume };
-RaceSoundLinks links = nothing;
+const RaceLinks nothing = { no_text, no_setup, no_release, no_volume };
+RaceLinks links = nothing;
 
 } // namespace
 
-const RaceSoundLinks& race_sound()
+const RaceLinks& race_links()
 {
     return links;
 }
 
-void race_set_sound_links(const RaceSoundLinks* l)
+void race_set_links(const RaceLinks* l)
 {
     links = nothing;
     if (!l)
         return;
+    if (l->loading_text)
+        links.loading_text = l->loading_text;
     if (l->setup)
         links.setup = l->setup;
     if (l->release)
