@@ -173,19 +173,7 @@ void place_point(int m, int g, bool network, bool ours, float* x, float* z, floa
         *yaw = 0;
         return;
     }
-    if (start_gate_count > 0) {
-        const int gate = g % start_gate_count, row = g / start_gate_count;
-        const float a = start_gate_angles[gate];
-        const float d = 10.0f * (row + 1.0f / 16);
-        *x = start_gate_positions[gate][0] + std::sin(a) * d;
-        *z = start_gate_positions[gate][2] + std::cos(a) * d;
-        *yaw = a;
-        return;
-    }
-    const float half = terrain ? (float)terrain->size / 2 : 0.0f;
-    *x = half + 5.0f * g;
-    *z = half;
-    *yaw = 0;
+    race_start_point(g, x, z, yaw);
 }
 
 // Chooses, keeps or loads the track; 0 when it could not be loaded.
@@ -216,6 +204,23 @@ const RobotRosterRow* robot_roster_row(int i)
 {
     build_roster();
     return i >= 0 && i < ROBOT_ROSTER_ROWS ? &roster[i] : nullptr;
+}
+
+void race_start_point(int g, float* x, float* z, float* yaw)
+{
+    if (start_gate_count > 0) {
+        const int gate = g % start_gate_count, row = g / start_gate_count;
+        const float a = start_gate_angles[gate];
+        const float d = 10.0f * (row + 1.0f / 16);
+        *x = start_gate_positions[gate][0] + std::sin(a) * d;
+        *z = start_gate_positions[gate][2] + std::cos(a) * d;
+        *yaw = a;
+        return;
+    }
+    const float half = terrain ? (float)terrain->size / 2 : 0.0f;
+    *x = half + 5.0f * g;
+    *z = half;
+    *yaw = 0;
 }
 
 void robot_roster_shuffle(int seed, int order[ROBOT_ROSTER_ROWS])

@@ -41,6 +41,10 @@ const RobotRosterRow* robot_roster_row(int i);
 // The roster order race set-up draws robots from, shuffled from the tick it was seeded with.
 void robot_roster_shuffle(int seed, int order[ROBOT_ROSTER_ROWS]);
 
+// Start place g's point (x, z in ft) and heading: behind its start gate, rows of 10 ft;
+// without start gates along a line from the terrain's centre.
+void race_start_point(int g, float* x, float* z, float* yaw);
+
 // Starts a race. line_up null: a time trial. play/record: demo playback or recording.
 // duration in ticks (0: decided by laps), laps, skill 0..2. The viewed bike, or null when
 // the track could not be loaded or the viewed slot ended up empty.

@@ -1,0 +1,190 @@
+// Race set-up on the sample data set: the roster and its shuffle, the line-up rules, the
+// start places, the time trial, and keeping or switching the loaded track.
+#include "game/race_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine/runtime.h"
+#include "engine/texture.h"
+#include "game/race_results.h"
+#include "game/settings.h"
+#include "game/track.h"
+#include "sim/bike.h"
+#include "sim/sim_world.h"
+#include "support/data_folders.h"
+#include "support/gl_context.h"
+#include "support/run_tool.h"
+#include "terrain/terrain.h"
+#include "terrain/timing_gates.h"
+#include "terrain/track_list.h"
+
+namespace {
+
+TEST(RobotRoster, RowsAndGraphics)
+{
+    struct Case { int number; const char* bike; const char* body; const char* helmet; const char* graphics; const char* wheels; const char* personality; } cases[] = {
+        { 20, "rb125", "@rider_body-alt1.png", "@rider_head-alt1.png", nullptr, nullptr, "thistle" },
+        { 23, "rb125", "@rider_body-alt1.png", nullptr, "@rb125-alt1.png", "@wheels-alt1.png", "thistle" },
+        { 53, "rc250f", "@rider_body-alt2.png", "@rider_head-alt2.png", nullptr, nullptr, "bramble" },
+        { 59, "rd250f_se(2006)", nullptr, nullptr, nullptr, nullptr, "bramble" },
+        { 81, "ra250f", "@rider_body-alt2.png", "@rider_head-alt2.png", "@ra250f-alt2.png", "@wheels-alt2.png", "nettle" },
+        { 99, "rc250f", "@rider_body-alt1.png", "@rider_head-alt1.png", "@rc250f-alt1.png", "@wheels-alt1.png", "nettle" },
+    };
+    auto same = [](const char* a, const char* b) { return (!a && !b) || (a && b && strcmp(a, b) == 0); };
+    for (const Case& c : cases) {
+        const RobotRosterRow* r = robot_roster_row(c.number - 20);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(std::string(r->number), std::to_string(c.number));
+        EXPECT_STREQ(r->bike, c.bike) << c.number;
+        EXPECT_STREQ(r->personality, c.personality) << c.number;
+        EXPECT_TRUE(same(r->rider_body, c.body)) << c.number;
+        EXPECT_TRUE(same(r->helmet, c.helmet)) << c.number;
+        EXPECT_TRUE(same(r->bike_graphics, c.graphics)) << c.number;
+        EXPECT_TRUE(same(r->wheel_graphics, c.wheels)) << c.number;
+    }
+    EXPECT_EQ(robot_roster_row(80), nullptr);
+}
+
+TEST(RobotRoster, ShuffleFollowsTheStandardGenerator)
+{
+    for (int seed : { 0, 38400 }) {
+        int order[ROBOT_ROSTER_ROWS];
+        robot_roster_shuffle(seed, order);
+        std::mt19937 mt((uint32_t)seed);
+        int expect[ROBOT_ROSTER_ROWS];
+        for (int i = 0; i < ROBOT_ROSTER_ROWS; i++)
+            expect[i] = i;
+        for (int n = ROBOT_ROSTER_ROWS - 1; n >= 1; n--)
+            std::swap(expect[n], expect[(mt() >> 16) % n]);
+        for (int i = 0; i < ROBOT_ROSTER_ROWS; i++)
+            EXPECT_EQ(order[i], expect[i]) << seed << " " << i;
+    }
+}
+
+TEST(RaceStart, PlacesBehindTwelveGates)
+{
+    const int saved = start_gate_count;
+    start_gate_count = 12;
+    const float a = start_gate_angles[0] = 0.5f;
+    start_gate_positions[0][0] = 100;
+    start_gate_positions[0][2] = 200;
+    float x, z, yaw;
+    race_start_point(12, &x, &z, &yaw); // place 13: the second row behind gate 1
+    EXPECT_NEAR(std::hypot(x - 100, z - 200), 10.625, 1e-4);
+    EXPECT_NEAR(x - 100, std::sin(a) * 10.625, 1e-4);
+    EXPECT_FLOAT_EQ(yaw, a);
+    race_start_point(0, &x, &z, &yaw);
+    EXPECT_NEAR(std::hypot(x - 100, z - 200), 0.625, 1e-4);
+    start_gate_count = saved;
+}
+
+struct RaceSetupGlTest : GlTest {
+    static void SetUpTestSuite()
+    {
+        const TestDataFolders f = test_data_folders_fresh();
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        ASSERT_EQ(made.code, 0) << made.err;
+        sim_world_open();
+        ASSERT_EQ(track_list_discover(), 2);
+    }
+    static void TearDownTestSuite()
+    {
+        race_free_bikes();
+        if (current_track_name)
+            track_free();
+        sim_world_close();
+    }
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        settings_reset();
+        settings.track.index = track_list_find("millbrook");
+    }
+    static int kinds(RiderKind k)
+    {
+        int n = 0;
+        for (int m = 0; m < MAX_RIDERS; m++)
+            n += race.riders[m] && race.rider_kind[m] == k;
+        return n;
+    }
+};
+
+TEST_F(RaceSetupGlTest, LineUps)
+{
+    int places[MAX_RIDERS] = {};
+    // All empty: one robot in place 1.
+    ASSERT_NE(race_reset(places, 0, 0, 0, 2, 0), nullptr);
+    EXPECT_NE(race.riders[0], nullptr);
+    EXPECT_EQ(race.rider_kind[0], RIDER_KIND_ROBOT);
+    EXPECT_EQ(kinds(RIDER_KIND_ROBOT), 1);
+    EXPECT_EQ(race.race_total_laps, 2);
+    EXPECT_EQ(race.race_halfway_lap, 1);
+    EXPECT_GE(race.gate_drop_tick, 1664);
+    EXPECT_LE(race.gate_drop_tick, 1919);
+    EXPECT_EQ(race.sim_tick, 0);
+
+    // Two humans: only the first stays, and it is viewed; two- and four-stroke picks and
+    // series numbers in the roster and outside it.
+    places[3] = LINEUP_HUMAN;
+    places[5] = LINEUP_HUMAN;
+    places[6] = LINEUP_SERIES_BASE + 42; // first drawn, so its row is still to be drawn
+    places[7] = LINEUP_SERIES_BASE + 7;
+    places[8] = LINEUP_ROBOT_2STROKE;
+    places[9] = LINEUP_ROBOT_4STROKE;
+    Bike* viewed = race_reset(places, 0, 0, 0, 3, 0);
+    ASSERT_NE(viewed, nullptr);
+    EXPECT_EQ(viewed_rider, 3);
+    EXPECT_EQ(viewed, race.riders[3]);
+    EXPECT_EQ(race.rider_kind[3], RIDER_KIND_LOCAL);
+    EXPECT_EQ(race.riders[5], nullptr);
+    EXPECT_EQ(race.riders[0], nullptr);
+    EXPECT_STREQ(bike_get_number(race.riders[6]), "42");
+    EXPECT_STREQ(bike_get_model_name(race.riders[6]), "ra250f(2008)");
+    EXPECT_STREQ(bike_get_number(race.riders[7]), "7"); // not in the roster: the next row's bike
+    EXPECT_NE(strstr(bike_get_model_name(race.riders[8]), "125"), nullptr);
+    EXPECT_NE(strstr(bike_get_model_name(race.riders[9]), "250"), nullptr);
+    EXPECT_EQ(kinds(RIDER_KIND_ROBOT), 4);
+    EXPECT_EQ(race.classification_count, 5);
+    // The local rider stands where it was dropped.
+    const dReal* p = dBodyGetPosition(bike_get_frame_body(viewed));
+    EXPECT_NEAR(race.local_start_position[0], p[0], 1e-4);
+}
+
+TEST_F(RaceSetupGlTest, KeepsOrSwitchesTheTrack)
+{
+    int places[MAX_RIDERS] = {};
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    const int generation = texture_generation;
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(texture_generation, generation); // kept loaded
+    settings.track.index = track_list_find("millbrook_practice");
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(texture_generation, generation + 1);
+    EXPECT_STREQ(current_track, "millbrook_practice");
+    // An offline race on a terrain a network race had locked may dig again.
+    terrain->locked = 1;
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(terrain->locked, 0);
+}
+
+TEST_F(RaceSetupGlTest, TimeTrial)
+{
+    ASSERT_NE(race_reset(nullptr, 0, 0, 0, 1000, 0), nullptr);
+    EXPECT_EQ(race.time_trial, 1);
+    EXPECT_EQ(race.sim_tick, 38400);
+    EXPECT_GT(race.sim_tick, race.gate_drop_tick); // the gate is already down
+    EXPECT_EQ(viewed_rider, 0);
+    EXPECT_EQ(race.rider_kind[0], RIDER_KIND_LOCAL);
+    ASSERT_GE(first_lap_gates, 2);
+    // A flying start: the next gate owed is the one two before the end of the first lap.
+    EXPECT_EQ(bike_get_gate_counter(race.riders[0]), first_lap_gates - 2);
+    for (int m = 1; m < MAX_RIDERS; m++)
+        EXPECT_EQ(race.riders[m], nullptr);
+}
+
+} // namespace
