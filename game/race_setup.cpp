@@ -401,7 +401,7 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
         r.race_halfway_lap = (laps + 1) / 2;
     }
     for (int i = 0; i < start_gate_count; i++)
-        start_gate_drop[i] = 1.0f;
+        r.start_gate_drop[i] = 1.0f;
     if (r.time_trial)
         race_time_trial_restart();
     demo_write_frames();
