@@ -96,7 +96,9 @@ void read_tick()
         if (!b || race.rider_kind[m] != RIDER_KIND_REMOTE)
             continue;
         used++;
-        if (stream_read(demo.demo_playback, frame, size) == size) {
+        const int got = stream_read(demo.demo_playback, frame, size);
+        demo.demo_read_offset += got;
+        if (got == size) {
             bike_apply_frame(b, frame, demo.demo_version, 1);
             race_links().set_volume(m, 1);
         } else {
@@ -105,7 +107,7 @@ void read_tick()
         }
     }
     for (; used < demo.demo_riders; used++)
-        stream_read(demo.demo_playback, frame, size);
+        demo.demo_read_offset += stream_read(demo.demo_playback, frame, size);
 }
 
 } // namespace
@@ -268,6 +270,7 @@ int demo_open_playback()
         demo.demo_version = h->version;
         demo.demo_riders = h->riders;
         demo.demo_data_offset = h->data_offset;
+        demo.demo_read_offset = h->data_offset;
         demo.demo_track = h->track;
         memcpy(demo.demo_rider, h->rider, sizeof demo.demo_rider);
         race.race_duration_ticks = h->duration_ticks;
@@ -329,8 +332,18 @@ void demo_seek(float seconds, int direction)
     // In 64 bits: a long demo of many riders passes 2^31 bytes.
     const long long offset = demo.demo_data_offset
                            + (long long)n * demo.demo_riders * demo_frame_size(demo.demo_version);
-    if (!stream_seek(demo.demo_playback, (long)offset))
+    // The two frames read at the new tick must be in the file; a seek past its end (or in
+    // gzip data, which cannot seek) leaves playback where it was.
+    const long long tick_bytes = (long long)demo.demo_riders * demo_frame_size(demo.demo_version);
+    Stream* s = demo.demo_playback;
+    if (!stream_seek(s, (long)(offset + (tick_bytes > 0 ? 2 * tick_bytes - 1 : 0))))
         return;
+    if (tick_bytes > 0 && stream_getc(s) < 0) {
+        stream_seek(s, (long)demo.demo_read_offset);
+        return;
+    }
+    stream_seek(s, (long)offset);
+    demo.demo_read_offset = offset;
     const int tick = n + 2;
     if (tick < race.sim_tick) {
         for (int m = 0; m < MAX_RIDERS; m++) {

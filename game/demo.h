@@ -52,6 +52,7 @@ struct DemoState {
     const char* demo_track;    // one of track_folders, or null
     DemoRider demo_rider[MAX_RIDERS];
     int demo_ended;            // 1 once a tick found its frames cut short
+    long long demo_read_offset; // bytes of the file read so far
 };
 
 extern DemoState demo;
