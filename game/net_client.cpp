@@ -62,11 +62,14 @@ void free_queue()
     net_client.net_reliable_queue = nullptr;
 }
 
-void send_bytes(const uint8_t* data, int length)
+// 1 when the datagram went out; a failure is posted with the socket layer's reason.
+int send_bytes(const uint8_t* data, int length)
 {
-    if (udp_send_to(net_client.net_socket, data, length, &net_client.net_server_address) < 0
-        && udp_error_text)
+    if (udp_send_to(net_client.net_socket, data, length, &net_client.net_server_address) >= 0)
+        return 1;
+    if (udp_error_text)
         msg_postf("sendto error (%.100s)", udp_error_text);
+    return 0;
 }
 
 // Type, own slot and session: the first 9 bytes of every message but the connect.
@@ -669,11 +672,11 @@ void net_send_restart_request()
     send_short(NET_MSG_RESTART_REQUEST, 1);
 }
 
-void net_send_disconnect()
+int net_send_disconnect()
 {
     uint8_t m[9];
     put_header(m, NET_MSG_DISCONNECT);
-    send_bytes(m, sizeof m);
+    return send_bytes(m, sizeof m);
 }
 
 void net_queue_reliable(int subtype, const void* payload, int length)
@@ -725,6 +728,15 @@ void net_parse_client_info(int slot, const char* text)
     net_peers.peer_helmet[slot] = info.helmet;
     memcpy(net_peers.peer_number[slot], info.number, sizeof info.number);
     net_peers.peer_name[slot] = info.name;
+}
+
+void net_client_leave_server()
+{
+    if (net_client.net_socket >= 0) {
+        if (net_send_disconnect())
+            msg_post("Disconnecting\n");
+    }
+    net_client_go_offline();
 }
 
 void net_client_go_offline()

@@ -107,8 +107,9 @@ void net_send_client_info();
 void net_send_state();
 // Sends NET_MSG_RESTART_REQUEST (the Multiplayer screen's Request Restart).
 void net_send_restart_request();
-// Sends NET_MSG_DISCONNECT once (shut-down and leaving the server for another race).
-void net_send_disconnect();
+// Sends NET_MSG_DISCONNECT once (shut-down and leaving the server for another race); 1
+// when it went out.
+int  net_send_disconnect();
 // Appends a reliable message of subtype with length payload bytes to the queue.
 void net_queue_reliable(int subtype, const void* payload, int length);
 void net_queue_text(const char* line); // a chat line
@@ -117,6 +118,9 @@ void net_queue_text(const char* line); // a chat line
 int  net_format_client_info(char* buffer, int size);
 void net_parse_client_info(int slot, const char* text);
 
+// Leaving the server before a race of our own: the disconnect datagram and "Disconnecting"
+// when a socket is open (a failed send is posted instead), then offline as below.
+void net_client_leave_server();
 // Closes the socket and puts every session value back to its offline state; the reliable
 // queue is freed and net_connect_address cleared.
 void net_client_go_offline();

@@ -530,3 +530,52 @@ TEST_F(NetClientTest, FakeLagDelaysAndFakeLossDrops)
 }
 
 } // namespace
+
+TEST_F(NetClientTest, LeavingTheServerSendsOneDisconnectAndGoesOffline)
+{
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    const uint32_t slot = uint32_t(net_client.net_own_slot), session = net_client.net_session;
+    const size_t before = race_server_received(&server, NET_MSG_DISCONNECT).size();
+    net_client_leave_server();
+    race_server_step(&server);
+    const auto got = race_server_received(&server, NET_MSG_DISCONNECT);
+    ASSERT_EQ(got.size(), before + 1);
+    const std::vector<uint8_t>& m = got.back().bytes;
+    ASSERT_EQ(m.size(), 9u);
+    EXPECT_EQ(m[0], 15);
+    EXPECT_EQ(race_server_get_u32(m, 1), slot);
+    EXPECT_EQ(race_server_get_u32(m, 5), session);
+    EXPECT_EQ(count_messages("Disconnecting"), 1);
+    EXPECT_EQ(net_client.net_socket, -1);
+    EXPECT_EQ(net_client.net_own_slot, NET_NO_SLOT);
+    EXPECT_EQ(net_client.net_start_position, NET_NO_SLOT);
+    EXPECT_EQ(net_client.net_session, 0u);
+    EXPECT_EQ(net_client.net_reliable_queue, nullptr);
+    EXPECT_EQ(net_connect_address, nullptr);
+
+    // Offline nothing more is sent or posted.
+    net_client_leave_server();
+    race_server_step(&server);
+    EXPECT_EQ(race_server_received(&server, NET_MSG_DISCONNECT).size(), before + 1);
+    EXPECT_EQ(count_messages("Disconnecting"), 1);
+}
+
+TEST_F(NetClientTest, AFailedDisconnectIsPostedAndTheClientResetsAllTheSame)
+{
+    connect();
+    ASSERT_TRUE(run_until(NET_STATE_RACING));
+    net_queue_text("still queued");
+    ASSERT_NE(net_client.net_reliable_queue, nullptr);
+    // The broadcast address refuses a socket without the broadcast option.
+    const uint8_t broadcast[4] = { 255, 255, 255, 255 };
+    memcpy(net_client.net_server_address.address.ip, broadcast, 4);
+    net_client_leave_server();
+    std::vector<std::string> m = messages();
+    ASSERT_FALSE(m.empty());
+    EXPECT_EQ(m.back().rfind("sendto error (", 0), 0u) << m.back();
+    EXPECT_EQ(count_messages("Disconnecting"), 0);
+    EXPECT_EQ(net_client.net_socket, -1);
+    EXPECT_EQ(net_client.net_own_slot, NET_NO_SLOT);
+    EXPECT_EQ(net_client.net_reliable_queue, nullptr);
+}
