@@ -1,6 +1,7 @@
 #include "frontend/menu_screens.h"
 
 #include "frontend/console.h"
+#include "frontend/menu_chooser.h"
 #include "frontend/menu_main.h"
 #include "frontend/menu_quit.h"
 #include "game/menu_state.h"
@@ -10,6 +11,7 @@ const MenuScreenTable* menu_screen_table(int screen)
 {
     switch (screen) {
     case MENU_MAIN: return &menu_main_table;
+    case MENU_LIST_CHOOSER: return &list_chooser_table;
     case MENU_CONSOLE: return &console_table;
     case MENU_QUIT: return &menu_quit_table;
     default: return nullptr;
@@ -28,29 +30,32 @@ int* menu_item_hit(const MenuItem* item)
     return nullptr;
 }
 
+void menu_draw_item(const MenuItem* item, int lit, MenuPen* pen)
+{
+    const MenuItem& it = *item;
+    switch (it.kind) {
+    case MENU_ITEM_BUTTON: menu_draw_button(static_cast<SettingButton*>(it.record), lit, pen); break;
+    case MENU_ITEM_CHOICE:
+        menu_draw_choice(static_cast<SettingChoice*>(it.record), lit, pen, it.width, it.split);
+        break;
+    case MENU_ITEM_SLIDER:
+        menu_draw_slider(static_cast<SettingSlider*>(it.record), lit, pen, it.width, it.align, it.split);
+        break;
+    case MENU_ITEM_TEXT:
+        menu_draw_text_field(static_cast<SettingText*>(it.record), lit, pen, it.width, it.align, it.split);
+        break;
+    case MENU_ITEM_BINDING:
+        menu_draw_key_binding(static_cast<SettingKeyBinding*>(it.record), lit, pen, it.width, it.align, it.split);
+        break;
+    }
+}
+
 void menu_draw_items(const MenuItem* items, int count, MenuPen* pen, float at_x, float at_y)
 {
     for (int i = 0; i < count; i++) {
-        const MenuItem& it = items[i];
-        menu_move(pen, it.x - at_x, it.y - at_y);
-        at_x = it.x;
-        at_y = it.y;
-        const int lit = menu_state.menu_highlight == i;
-        switch (it.kind) {
-        case MENU_ITEM_BUTTON: menu_draw_button(static_cast<SettingButton*>(it.record), lit, pen); break;
-        case MENU_ITEM_CHOICE:
-            menu_draw_choice(static_cast<SettingChoice*>(it.record), lit, pen, it.width, it.split);
-            break;
-        case MENU_ITEM_SLIDER:
-            menu_draw_slider(static_cast<SettingSlider*>(it.record), lit, pen, it.width, it.align, it.split);
-            break;
-        case MENU_ITEM_TEXT:
-            menu_draw_text_field(static_cast<SettingText*>(it.record), lit, pen, it.width, it.align, it.split);
-            break;
-        case MENU_ITEM_BINDING:
-            menu_draw_key_binding(static_cast<SettingKeyBinding*>(it.record), lit, pen, it.width, it.align,
-                                  it.split);
-            break;
-        }
+        menu_move(pen, items[i].x - at_x, items[i].y - at_y);
+        at_x = items[i].x;
+        at_y = items[i].y;
+        menu_draw_item(&items[i], menu_state.menu_highlight == i, pen);
     }
 }

@@ -36,6 +36,8 @@ const MenuScreenTable* menu_screen_table(int screen);
 
 // The stored hit rectangle of an item's record.
 int* menu_item_hit(const MenuItem* item);
+// Draws one item at the pen in its highlighted style or not.
+void menu_draw_item(const MenuItem* item, int lit, MenuPen* pen);
 // Draws the items at their places, the highlighted one (menu_highlight) in its style. The
 // pen stands at (at_x, at_y) of the area (where menu_begin_space left it, for example) and
 // ends at the last item.

@@ -1,0 +1,49 @@
+// menu_chooser.h: the list chooser, which picks one name of a long choice page by page
+// and goes back to the screen that opened it, and the paged rows it shares with the
+// Playback Race list: 20 rows a page, alternating shades, empty rows neither drawn nor
+// hittable, and the highlight stepping over them on the last page. Main thread only.
+#pragma once
+
+#include "frontend/menu_screens.h"
+#include "game/settings.h"
+
+enum { MENU_PAGE_ROWS = 20 };
+
+// A page of rows: a row's label is its name, or null past the end of the list.
+struct MenuPage {
+    int page;
+    SettingButton rows[MENU_PAGE_ROWS];
+};
+
+struct ListChooser {
+    SettingChoice* list_chooser_choice;
+    SettingButton list_chooser_title;   // its label is the screen's title
+    int list_chooser_return;            // MenuScreen
+    MenuPage list_chooser_rows;         // list_chooser_rows.page is the chooser's page
+};
+
+extern ListChooser list_chooser;
+extern SettingButton menu_button_prev_page, menu_button_next_page;
+extern const MenuScreenTable list_chooser_table;
+
+// Opens the chooser on page 0 of choice under a title; it returns to the open screen.
+void list_chooser_open(SettingChoice* choice, const char* title);
+void menu_draw_list_chooser();
+void menu_input_list_chooser(int key);
+
+// ---- paged rows ---------------------------------------------------------------------
+// The last page of a list of count names: max(0, (count + 19) / 20 - 1).
+int menu_page_last(int count);
+// Fills the rows of the page from names (null past count).
+void menu_page_fill(MenuPage* page, const char* const* names, int count);
+// The page moved by step (-1 or +1), clamped, and its rows refilled.
+void menu_page_turn(MenuPage* page, int step, const char* const* names, int count);
+// On the last page, moves the highlight past empty rows (items first_row ..
+// first_row + 19) in the direction of key: up towards the last name, else down.
+void menu_page_skip_empty(const MenuPage* page, int count, int first_row, int key);
+// Draws a screen's items with its page's rows (items first_row .. first_row + 19) as
+// label rows in alternating shades; the pen starts at (at_x, at_y) of the area.
+void menu_draw_paged_items(const MenuItem* items, int count, const MenuPage* page, int first_row,
+                           MenuPen* pen, float at_x, float at_y);
+// A screen's title at (0, -1.125) of the grid, the pen left there.
+void menu_draw_title(const char* title, MenuPen* pen);
