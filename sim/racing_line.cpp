@@ -8,6 +8,7 @@
 LineSlot* line_slots = nullptr;
 int* line_chain = nullptr;
 int line_id_counter = 0;
+int line_segment_rows = 0;
 
 void racing_line_tables_alloc(int segments)
 {
@@ -25,10 +26,15 @@ void racing_line_tables_alloc(int segments)
         slot->minimum_a = slot->minimum_b = 1000000;
     }
     line_id_counter = 0;
+    line_segment_rows = segments;
 }
 
 void racing_line_tables_free()
 {
+    if (line_slots)
+        for (int i = 0; i < line_segment_rows * LINE_SLOTS_PER_SEGMENT; ++i)
+            free(line_slots[i].samples);
+    line_segment_rows = 0;
     free(line_slots);
     free(line_chain);
     line_slots = nullptr;

@@ -31,6 +31,7 @@ struct LineSlot {
 extern LineSlot* line_slots; // (first_lap_segments + lap_segments) * 45, row-major
 extern int* line_chain;      // 3 levels of (first_lap_segments + lap_segments) slot ids
 extern int line_id_counter;
+extern int line_segment_rows; // rows of the tables: first-lap plus later-lap segments
 
 // ---- create ---------------------------------------------------------------------------------
 // Tables for segments rows, every slot empty (both times and minima 1,000,000) and every
@@ -39,5 +40,5 @@ extern int line_id_counter;
 void racing_line_tables_alloc(int segments);
 
 // ---- free ----------------------------------------------------------------------------------
-// Frees both tables and leaves them null. The slots' samples must have been released.
+// Frees every slot's samples and both tables, and leaves them null.
 void racing_line_tables_free();

@@ -1,0 +1,308 @@
+#include "sim/lines.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/data_name.h"
+#include "engine/mem.h"
+#include "engine/msg.h"
+#include "engine/runtime.h"
+#include "engine/save_file.h"
+#include "engine/stream.h"
+#include "engine/talc_base.h"
+#include "engine/vfs.h"
+#include "sim/racing_line.h"
+#include "terrain/timing_gates.h"
+
+const char* const lines_file_names[LINES_LEVELS] = { "lines_novice", "lines_amateur", "lines_expert" };
+
+namespace {
+
+int saturate(int64_t v)
+{
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+// The expected time without saturation: a file may hold any time, and the victim search
+// scales it again.
+int64_t expected_time(const LineSlot* s)
+{
+    const int64_t failures = s->failures;
+    if (s->tests > 0)
+        return (int64_t)s->sum_b / s->tests + (LINES_FAILURE_TICKS * failures) / (s->tests + failures);
+    return (int64_t)s->time_b * 5 / 4 + (failures > 0 ? LINES_FAILURE_TICKS : 0);
+}
+
+float distance_between(const LineSample& a, const LineSample& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+bool sample_is_finite(const LineSample& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.speed)
+           && std::isfinite(p.roll);
+}
+
+int read_sample(Stream* s, LineSample* p)
+{
+    return stream_scanf(s, " [ %f %f %f ] %f %f ", &p->x, &p->y, &p->z, &p->speed, &p->roll) == 5;
+}
+
+// Large counts of old files are brought down so that the mean times stay.
+void scale_down(LineSlot* slot)
+{
+    for (int i = 0; i < 17 && (slot->sum_b > LINES_SUM_MAX || slot->tests > LINES_TESTS_MAX
+                               || slot->failures > LINES_TESTS_MAX); ++i) {
+        const int h = slot->tests / 2;
+        if (h > 0) {
+            slot->sum_a = slot->sum_a / slot->tests * h;
+            slot->sum_b = slot->sum_b / slot->tests * h;
+            slot->tests = h;
+        }
+        slot->failures /= 2;
+    }
+    if (slot->sum_a > LINES_SUM_MAX)
+        slot->sum_a = LINES_SUM_MAX;
+    if (slot->sum_b > LINES_SUM_MAX)
+        slot->sum_b = LINES_SUM_MAX;
+    if (slot->tests > LINES_TESTS_MAX)
+        slot->tests = LINES_TESTS_MAX;
+    if (slot->failures > LINES_TESTS_MAX)
+        slot->failures = LINES_TESTS_MAX;
+}
+
+std::string lines_target(int level)
+{
+    const char* user = vfs_data_folder(0);
+    if (!user || !current_track || !data_name_is_safe(current_track))
+        return std::string();
+    return std::string(user) + current_track + "/" + lines_file_names[level];
+}
+
+} // namespace
+
+int lines_segment_row(int s)
+{
+    if (s < 0 || !line_slots)
+        return -1;
+    int row = s;
+    if (s >= first_lap_segments) {
+        if (lap_segments <= 0)
+            return -1;
+        row = first_lap_segments + (s - first_lap_segments) % lap_segments;
+    }
+    return row < line_segment_rows ? row : -1;
+}
+
+LineSlot* lines_row(int row)
+{
+    if (!line_slots || row < 0 || row >= line_segment_rows)
+        return nullptr;
+    return line_slots + (size_t)row * LINE_SLOTS_PER_SEGMENT;
+}
+
+LineSlot* lines_find_slot(int row, int id)
+{
+    LineSlot* slots = lines_row(row);
+    if (!slots || id == 0)
+        return nullptr;
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i)
+        if (slots[i].sample_count > 0 && slots[i].id == id)
+            return &slots[i];
+    return nullptr;
+}
+
+void lines_slot_clear(LineSlot* slot)
+{
+    free(slot->samples);
+    slot->samples = nullptr;
+    slot->sample_count = 0;
+    slot->time_a = slot->time_b = LINES_NO_TIME;
+    slot->tests = 0;
+    slot->minimum_a = slot->minimum_b = LINES_NO_TIME;
+    slot->sum_a = slot->sum_b = 0;
+    slot->failures = 0;
+    slot->id = 0;
+}
+
+void lines_clear_all()
+{
+    if (!line_slots)
+        return;
+    for (int i = 0; i < line_segment_rows * LINE_SLOTS_PER_SEGMENT; ++i)
+        lines_slot_clear(&line_slots[i]);
+}
+
+int lines_expected_time(const LineSlot* slot)
+{
+    return saturate(expected_time(slot));
+}
+
+int lines_pick_victim(const LineSlot row[])
+{
+    int64_t e[LINE_SLOTS_PER_SEGMENT];
+    int good = 0;
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i) {
+        e[i] = expected_time(&row[i]);
+        good += row[i].failures < row[i].tests;
+    }
+    // A line unlike the others is worth more.
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i) {
+        if (row[i].sample_count <= 0)
+            continue;
+        bool alone = true;
+        for (int j = 0; j < LINE_SLOTS_PER_SEGMENT && alone; ++j)
+            if (j != i && row[j].sample_count > 0 && distance_between(row[i].samples[0], row[j].samples[0]) < 2.0f)
+                alone = false;
+        if (alone)
+            e[i] = e[i] * 3 / 4;
+    }
+    int victim = -1;
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i) {
+        if (row[i].sample_count <= 0)
+            continue;
+        if (good < 23 && row[i].failures < row[i].tests)
+            continue;
+        if (victim < 0 || e[i] > e[victim])
+            victim = i;
+    }
+    return victim;
+}
+
+bool lines_segments_cross(const float a[3], const float b[3], const float c[3], const float d[3])
+{
+    const float bx = b[0] - a[0], bz = b[2] - a[2];
+    const float area_c = bx * (c[2] - a[2]) - bz * (c[0] - a[0]);
+    const float area_d = bx * (d[2] - a[2]) - bz * (d[0] - a[0]);
+    return (area_c >= 0.0f) != (area_d >= 0.0f);
+}
+
+int lines_read_slot(Stream* s, LineSlot* slot)
+{
+    int count, time_a, time_b, tests, minimum_a, minimum_b, sum_a, sum_b, failures;
+    if (stream_scanf(s, " %d %d %d %d %d %d %d %d %d ", &count, &time_a, &time_b, &tests, &minimum_a,
+                     &minimum_b, &sum_a, &sum_b, &failures) != 9)
+        return 0;
+    if (count < 0 || count > LINES_MAX_SAMPLES) {
+        talc_log_printf("lines: a slot of %d samples; the rest of the file is not read\n", count);
+        return 0;
+    }
+    // Negative counts or sums would turn the expected times upside down; the slot is read
+    // past and left empty, so the slots after it are still read.
+    bool sound = tests >= 0 && failures >= 0 && sum_a >= 0 && sum_b >= 0;
+    LineSample* samples = slot && count > 0
+                              ? static_cast<LineSample*>(mem_alloc_or_die(sizeof(LineSample) * (size_t)count))
+                              : nullptr;
+    LineSample dropped;
+    for (int i = 0; i < count; ++i) {
+        LineSample* p = samples ? &samples[i] : &dropped;
+        if (!read_sample(s, p)) {
+            free(samples);
+            if (slot)
+                lines_slot_clear(slot); // never a count without its samples
+            return 0;
+        }
+        sound = sound && sample_is_finite(*p);
+    }
+    if (!slot)
+        return 1;
+    if (!sound) {
+        free(samples);
+        talc_log_printf("lines: a slot with negative counts or values that are not finite is left out\n");
+        lines_slot_clear(slot);
+        return 1;
+    }
+    free(slot->samples);
+    slot->samples = samples;
+    slot->sample_count = count;
+    slot->time_a = time_a;
+    slot->time_b = time_b;
+    slot->tests = tests;
+    slot->minimum_a = minimum_a;
+    slot->minimum_b = minimum_b;
+    slot->sum_a = sum_a;
+    slot->sum_b = sum_b;
+    slot->failures = failures;
+    slot->id = ++line_id_counter;
+    scale_down(slot);
+    return 1;
+}
+
+int lines_load(int level)
+{
+    lines_clear_all();
+    if (level < 0 || level >= LINES_LEVELS || !line_slots || !current_track)
+        return 0;
+    const std::string name = std::string("@") + current_track + "/" + lines_file_names[level];
+    Stream* s = stream_open(name.c_str(), "rb");
+    if (!s)
+        return 0;
+    int rows = 0, filled = 0;
+    if (stream_scanf(s, "ct03 %d", &rows) != 1 || rows != line_segment_rows) {
+        stream_close(s);
+        return 0;
+    }
+    bool followed = true;
+    for (int row = 0; row < rows && followed; ++row) {
+        int n = 0;
+        if (stream_scanf(s, " %d", &n) != 1)
+            break;
+        if (debug_level)
+            talc_log_printf("%d: %d\n", row, n);
+        if (n < 0 || n > LINES_MAX_ROW_SLOTS) {
+            talc_log_printf("lines: a row of %d slots; the rest of the file is not read\n", n);
+            break;
+        }
+        LineSlot* slots = lines_row(row);
+        for (int i = 0; i < n && followed; ++i) {
+            LineSlot* slot = i < LINE_SLOTS_PER_SEGMENT ? &slots[i] : nullptr;
+            followed = lines_read_slot(s, slot);
+            filled += slot && slot->sample_count > 0;
+        }
+    }
+    stream_close(s);
+    return filled;
+}
+
+int lines_save(int level)
+{
+    if (!learning_enabled || !line_slots || level < 0 || level >= LINES_LEVELS)
+        return 0;
+    const std::string target = lines_target(level);
+    if (target.empty())
+        return 0;
+    SaveFile f;
+    if (!save_file_open(&f, target.c_str())) {
+        msg_postf("Can't open '%s'\n", lines_file_names[level]);
+        return 0;
+    }
+    int ok = stream_printf(f.stream, "ct03 %d\n", line_segment_rows) > 0;
+    for (int row = 0; row < line_segment_rows && ok; ++row) {
+        const LineSlot* slots = lines_row(row);
+        int n = 0;
+        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i)
+            n += slots[i].sample_count > 0;
+        ok = stream_printf(f.stream, "%d\n", n) > 0;
+        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT && ok; ++i) {
+            const LineSlot& l = slots[i];
+            if (l.sample_count <= 0)
+                continue;
+            ok = stream_printf(f.stream, "%d %d %d %d %d %d %d %d %d\n", l.sample_count, l.time_a, l.time_b,
+                               l.tests, l.minimum_a, l.minimum_b, l.sum_a, l.sum_b, l.failures) > 0;
+            for (int k = 0; k < l.sample_count && ok; ++k) {
+                const LineSample& p = l.samples[k];
+                ok = stream_printf(f.stream, "[%f %f %f] %f %f\n", p.x, p.y, p.z, p.speed, p.roll) > 0;
+            }
+        }
+    }
+    save_file_check(&f, ok);
+    if (save_file_commit(&f))
+        return 1;
+    msg_postf("Error writing '%s'\n", lines_file_names[level]);
+    return 0;
+}

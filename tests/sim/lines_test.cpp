@@ -1,0 +1,281 @@
+// Line slots and lines files: the expected time and the victim of a full row, crossing
+// pieces, and reading and saving the files of a track in the user's folder, hostile ones
+// included.
+#include "sim/lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "engine/runtime.h"
+#include "sim/racing_line.h"
+#include "support/test_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+LineSlot slot_with(int tests, int failures, int sum_b, int time_b = 1000)
+{
+    LineSlot s{};
+    s.sample_count = 0;
+    s.tests = tests;
+    s.failures = failures;
+    s.sum_b = sum_b;
+    s.time_b = time_b;
+    return s;
+}
+
+// A filled slot of n samples along x from x0, at speed 10.
+void fill(LineSlot* s, int n, float x0, int tests = 0, int failures = 0, int sum_b = 0)
+{
+    lines_slot_clear(s);
+    s->samples = static_cast<LineSample*>(malloc(sizeof(LineSample) * n));
+    for (int i = 0; i < n; ++i)
+        s->samples[i] = LineSample{ x0 + 0.5f * i, 1.25f, -2.0f * i, 10.0f + i, 0.125f };
+    s->sample_count = n;
+    s->time_a = 400;
+    s->time_b = 900;
+    s->tests = tests;
+    s->failures = failures;
+    s->sum_a = sum_b / 2;
+    s->sum_b = sum_b;
+    s->minimum_a = 300;
+    s->minimum_b = 700;
+    s->id = ++line_id_counter;
+}
+
+struct LinesFileTest : ::testing::Test {
+    std::string folder;
+    void SetUp() override
+    {
+        runtime_reset();
+        folder = test_env_user_folder() + "/linetrack/";
+        fs::create_directories(folder);
+        current_track = "linetrack";
+        racing_line_tables_alloc(3);
+    }
+    void TearDown() override
+    {
+        racing_line_tables_free();
+        fs::remove_all(folder);
+        runtime_reset();
+    }
+    std::string path(int level = 0) const { return folder + lines_file_names[level]; }
+    void write(const std::string& text, int level = 0) const { test_env_write_file(path(level), text); }
+    LineSlot& slot(int row, int i) const { return lines_row(row)[i]; }
+};
+
+// A slot line and its samples in the file's form.
+std::string slot_text(const char* numbers, int samples, const char* sample = "[1 2 3] 4 0.5")
+{
+    std::string s = std::string(numbers) + "\n";
+    for (int i = 0; i < samples; ++i)
+        s += std::string(sample) + "\n";
+    return s;
+}
+
+} // namespace
+
+TEST(LineSlots, ExpectedTimesAndTheVictimOfAFullRow)
+{
+    LineSlot untested = slot_with(0, 0, 0, 800);
+    EXPECT_EQ(lines_expected_time(&untested), 1000);
+    untested.failures = 1;
+    EXPECT_EQ(lines_expected_time(&untested), 1640);
+    LineSlot tested = slot_with(4, 1, 4000);
+    EXPECT_EQ(lines_expected_time(&tested), 1000 + 640 / 5);
+    LineSlot huge = slot_with(0, 0, 0, 2000000000);
+    EXPECT_EQ(lines_expected_time(&huge), 2147483647) << "saturates";
+
+    // 45 filled slots, each on its own start point (10 ft apart, so all count as unlike the
+    // others alike). The good ones (failures < tests) are the first `good`; the slowest
+    // expected time belongs to slot 3, a good one; slot 40, not good, is the next slowest.
+    for (int good : { 30, 20 }) {
+        SCOPED_TRACE(good);
+        LineSlot row[LINE_SLOTS_PER_SEGMENT];
+        LineSample firsts[LINE_SLOTS_PER_SEGMENT];
+        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i) {
+            firsts[i] = LineSample{ 10.0f * i, 0, 0, 0, 0 };
+            row[i] = i < good ? slot_with(10, 1, 10000) : slot_with(1, 5, 1000);
+            row[i].samples = &firsts[i];
+            row[i].sample_count = 1;
+        }
+        row[3].sum_b = 90000;
+        row[40].sum_b = 5000;
+        EXPECT_EQ(lines_pick_victim(row), good >= 23 ? 3 : 40);
+    }
+
+    // A slot near another is worth its full expected time, one alone only 3/4 of it.
+    LineSlot row[LINE_SLOTS_PER_SEGMENT] = {};
+    LineSample a{ 0, 0, 0, 0, 0 }, b{ 1, 0, 0, 0, 0 }, c{ 50, 0, 0, 0, 0 };
+    row[0] = slot_with(0, 0, 0, 1000);
+    row[0].samples = &a;
+    row[1] = slot_with(0, 0, 0, 1000);
+    row[1].samples = &b;
+    row[2] = slot_with(0, 0, 0, 1200); // 1500 x 3/4 = 1125 < 1250
+    row[2].samples = &c;
+    for (int i = 0; i < 3; ++i)
+        row[i].sample_count = 1;
+    EXPECT_EQ(lines_pick_victim(row), 0) << "the first of equal values";
+    LineSlot empty[LINE_SLOTS_PER_SEGMENT] = {};
+    EXPECT_EQ(lines_pick_victim(empty), -1);
+}
+
+TEST(LineSlots, CrossingPieces)
+{
+    const float a[3] = { 0, 0, 0 }, b[3] = { 10, 0, 0 };
+    const float up[3] = { 5, 0, 3 }, down[3] = { 5, 0, -3 }, on[3] = { 5, 9, 0 }, up2[3] = { 2, 0, 1 };
+    EXPECT_TRUE(lines_segments_cross(a, b, up, down));
+    EXPECT_FALSE(lines_segments_cross(a, b, up, up2));
+    EXPECT_FALSE(lines_segments_cross(a, b, on, up)) << "an area of 0 counts as positive";
+    EXPECT_TRUE(lines_segments_cross(a, b, on, down));
+}
+
+TEST_F(LinesFileTest, SaveThenLoadGivesTheSameSlots)
+{
+    fill(&slot(0, 0), 3, 1.0f, 4, 1, 4000);
+    fill(&slot(0, 7), 2, 20.0f);
+    fill(&slot(2, 44), 5, -3.5f, 9, 0, 9000);
+    ASSERT_EQ(lines_save(0), 1);
+    const std::string saved = test_env_read_file(path());
+    EXPECT_EQ(saved.substr(0, 10), "ct03 3\n2\n3");
+    EXPECT_FALSE(fs::exists(path() + ".saving"));
+
+    lines_clear_all();
+    ASSERT_EQ(lines_load(0), 3);
+    // Filled slots come back packed in slot order, with new ids.
+    const LineSlot& a = slot(0, 0);
+    const LineSlot& b = slot(0, 1);
+    const LineSlot& c = slot(2, 0);
+    EXPECT_EQ(a.sample_count, 3);
+    EXPECT_EQ(a.tests, 4);
+    EXPECT_EQ(a.failures, 1);
+    EXPECT_EQ(a.sum_a, 2000);
+    EXPECT_EQ(a.sum_b, 4000);
+    EXPECT_EQ(a.minimum_a, 300);
+    EXPECT_EQ(a.minimum_b, 700);
+    EXPECT_EQ(a.time_a, 400);
+    EXPECT_EQ(a.time_b, 900);
+    EXPECT_FLOAT_EQ(a.samples[2].x, 2.0f);
+    EXPECT_FLOAT_EQ(a.samples[2].z, -4.0f);
+    EXPECT_FLOAT_EQ(a.samples[2].speed, 12.0f);
+    EXPECT_FLOAT_EQ(a.samples[2].roll, 0.125f);
+    EXPECT_EQ(b.sample_count, 2);
+    EXPECT_EQ(c.sample_count, 5);
+    EXPECT_EQ(slot(0, 7).sample_count, 0);
+    EXPECT_NE(a.id, 0);
+    EXPECT_NE(a.id, b.id);
+    ASSERT_EQ(lines_save(0), 1);
+    EXPECT_EQ(test_env_read_file(path()), saved);
+}
+
+TEST_F(LinesFileTest, LargeCountsAreScaledDown)
+{
+    write("ct03 3\n2\n" + slot_text("1 100 200 200000 50 60 200000000 400000000 0", 1)
+          + slot_text("1 100 200 1 50 60 10 20 70000", 1) + "0\n0\n");
+    ASSERT_EQ(lines_load(0), 2);
+    EXPECT_EQ(slot(0, 0).tests, 50000);
+    EXPECT_EQ(slot(0, 0).sum_b, 100000000);
+    EXPECT_EQ(slot(0, 0).sum_a, 50000000);
+    EXPECT_EQ(slot(0, 0).failures, 0);
+    EXPECT_EQ(slot(0, 1).tests, 1);
+    EXPECT_EQ(slot(0, 1).failures, 35000);
+    EXPECT_EQ(slot(0, 1).sum_b, 20);
+}
+
+TEST_F(LinesFileTest, BadFilesAndHostileCounts)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int filled;
+        int row0[3], row1; // sample counts of row 0's first three slots and row 1's first
+    } cases[] = {
+        { "no file", "", 0, { 0, 0, 0 }, 0 },
+        { "header word", "ct02 3\n1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1), 0, { 0, 0, 0 }, 0 },
+        { "header rows", "ct03 4\n1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1), 0, { 0, 0, 0 }, 0 },
+        { "cut inside a sample",
+          "ct03 3\n2\n" + slot_text("1 1 1 0 1 1 0 0 0", 1) + "2 1 1 0 1 1 0 0 0\n[1 2 3] 4 0\n[1 2", 1,
+          { 1, 0, 0 }, 0 },
+        { "cut inside the numbers", "ct03 3\n2\n" + slot_text("1 1 1 0 1 1 0 0 0", 1) + "2 1 1 0", 1,
+          { 1, 0, 0 }, 0 },
+        { "negative sample count",
+          "ct03 3\n2\n-5 1 1 0 1 1 0 0 0\n" + slot_text("1 1 1 0 1 1 0 0 0", 1), 0, { 0, 0, 0 }, 0 },
+        { "huge sample count",
+          "ct03 3\n1\n2000000000 1 1 0 1 1 0 0 0\n[1 2 3] 4 0\n1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1), 0,
+          { 0, 0, 0 }, 0 },
+        { "negative slot count", "ct03 3\n-1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1), 0, { 0, 0, 0 }, 0 },
+        { "huge slot count", "ct03 3\n999999999\n" + slot_text("1 1 1 0 1 1 0 0 0", 1), 0, { 0, 0, 0 }, 0 },
+        { "negative tests, then a sound slot",
+          "ct03 3\n3\n" + slot_text("2 1 1 -4 1 1 0 0 0", 2) + slot_text("1 1 1 0 1 1 0 0 0", 1)
+              + slot_text("3 1 1 0 1 1 0 0 0", 3) + "1\n" + slot_text("2 1 1 0 1 1 0 0 0", 2),
+          3, { 0, 1, 3 }, 2 },
+        { "negative failures", "ct03 3\n2\n" + slot_text("1 1 1 1 1 1 0 0 -1", 1) + slot_text("2 1 1 0 1 1 0 0 0", 2),
+          1, { 0, 2, 0 }, 0 },
+        { "an infinite sample", "ct03 3\n2\n" + slot_text("2 1 1 0 1 1 0 0 0", 2, "[1e39 2 3] 4 0")
+                                    + slot_text("1 1 1 0 1 1 0 0 0", 1) + "1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1),
+          2, { 0, 1, 0 }, 1 },
+        { "a sample that is not a number", "ct03 3\n2\n" + slot_text("1 1 1 0 1 1 0 0 0", 1, "[x 2 3] 4 0")
+                                               + slot_text("1 1 1 0 1 1 0 0 0", 1),
+          0, { 0, 0, 0 }, 0 },
+        { "more rows than the header",
+          "ct03 3\n1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1) + "0\n0\n1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1), 1,
+          { 1, 0, 0 }, 0 },
+        { "slots beyond the 45th are dropped", [] {
+              std::string t = "ct03 3\n47\n";
+              for (int i = 0; i < 47; ++i)
+                  t += slot_text("1 1 1 0 1 1 0 0 0", 1);
+              return t + "1\n" + slot_text("4 1 1 0 1 1 0 0 0", 4);
+          }(), 46, { 1, 1, 1 }, 4 },
+        { "whitespace tolerated", "ct03 3\n 1 \n 1  1 1 0 1 1 0 0 0 \n [ 1 2 3 ]  4 0.5 \n1\n"
+                                  + slot_text("1 1 1 0 1 1 0 0 0", 1), 2, { 1, 0, 0 }, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path());
+        if (!c.text.empty())
+            write(c.text);
+        EXPECT_EQ(lines_load(0), c.filled);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(slot(0, i).sample_count, c.row0[i]) << "slot " << i;
+            EXPECT_EQ(slot(0, i).samples != nullptr, c.row0[i] > 0) << "slot " << i;
+        }
+        EXPECT_EQ(slot(1, 0).sample_count, c.row1);
+    }
+}
+
+TEST_F(LinesFileTest, NoLearningAndAFailedSaveKeepTheOldFile)
+{
+    const std::string old = "ct03 3\n1\n" + slot_text("1 1 1 0 1 1 0 0 0", 1) + "0\n0\n";
+    write(old);
+    ASSERT_EQ(lines_load(0), 1);
+    fill(&slot(1, 0), 2, 5.0f);
+
+    learning_enabled = 0;
+    EXPECT_EQ(lines_save(0), 0);
+    EXPECT_EQ(test_env_read_file(path()), old);
+    learning_enabled = 1;
+
+    fs::create_directories(path() + ".saving"); // the temporary file cannot be made
+    EXPECT_EQ(lines_save(0), 0);
+    EXPECT_EQ(test_env_read_file(path()), old);
+    fs::remove_all(path() + ".saving");
+
+    EXPECT_EQ(lines_save(-1), 0) << "no level loaded";
+    EXPECT_EQ(lines_save(3), 0);
+    racing_line_tables_free();
+    EXPECT_EQ(lines_save(0), 0) << "no tables";
+    EXPECT_EQ(test_env_read_file(path()), old);
+    racing_line_tables_alloc(3);
+    ASSERT_EQ(lines_load(0), 1);
+    fill(&slot(1, 0), 2, 5.0f);
+
+    EXPECT_EQ(lines_save(0), 1);
+    EXPECT_NE(test_env_read_file(path()), old);
+    EXPECT_EQ(lines_load(0), 2);
+}
