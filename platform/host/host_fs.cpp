@@ -1,6 +1,7 @@
 #include "platform/host/host_fs.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -158,4 +159,9 @@ int host_fs_open_in_desktop(const char* path)
         }
     }).detach();
     return 1;
+}
+
+void host_fs_ignore_broken_pipe()
+{
+    signal(SIGPIPE, SIG_IGN);
 }

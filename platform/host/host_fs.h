@@ -1,6 +1,6 @@
 // host_fs.h: the file-system operations the data folders need: where the user's and the
 // program's folders are, folder creation and walking, a rename that never replaces, and
-// handing a folder to the desktop's file manager.
+// handing a folder to the desktop's file manager; writes to a pipe whose reader left.
 #pragma once
 #include <cstdint>
 
@@ -28,3 +28,7 @@ int host_fs_rename_noreplace(const char* from, const char* to);
 
 // Starts "xdg-open path" (no shell) and does not wait for it. 1 when it was started.
 int host_fs_open_in_desktop(const char* path);
+
+// A write to a pipe or socket whose reader went away fails with an error (EPIPE) instead
+// of ending the process.
+void host_fs_ignore_broken_pipe();
