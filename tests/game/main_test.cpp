@@ -39,9 +39,10 @@ TEST(RutmoorProgram, MissingGameDataShowsTheBoxAndFails)
 TEST(RutmoorProgram, CommandLineExitCodesWithData)
 {
     struct Case { const char* args; int rc; const char* err; } cases[] = {
-        { "", 0, "" },
-        { "--", 0, "" },
-        { "--bikes", 0, "--bikes doesn't do anything anymore\n" },
+        // Past the command line, a data set without tracks ends start-up.
+        { "", 1, "No tracks found\n" },
+        { "--", 1, "No tracks found\n" },
+        { "--bikes", 1, "--bikes doesn't do anything anymore\nNo tracks found\n" },
         { "--erode abc", 1, "Bad arg for --erode\n" },
         { "--nosuch", 1, "bad option '--nosuch'\n" },
         { "a b", 1, "Too many files!\n" },
@@ -50,5 +51,40 @@ TEST(RutmoorProgram, CommandLineExitCodesWithData)
         ToolRun r = run_rutmoor(game_folder_with_data(), c.args);
         EXPECT_EQ(r.code, c.rc) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
+    }
+}
+
+namespace {
+
+// The sample data set, written once for the test case that needs it.
+std::string sample_game_folder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        folder = test_env_make_folder("sample-game");
+        EXPECT_EQ(test_tool("mkdata", "'" + folder + "'").code, 0);
+    }
+    return folder;
+}
+
+} // namespace
+
+TEST(RutmoorProgram, StartUpExitsWithoutADisplay)
+{
+    const std::string game = sample_game_folder();
+    const std::string config = test_env_user_folder() + "/config";
+    struct Case { const char* args; const char* err; } cases[] = {
+        // No window can open: exit 1 at once, no box, the settings file not written.
+        { "", "" },
+        { "--track millbrook", "" },
+        // An unknown track is named, then start-up goes on (to the missing window).
+        { "--track nosuch", "Unknown track 'nosuch'\n" },
+    };
+    for (const Case& c : cases) {
+        ToolRun r = run_rutmoor(game, c.args);
+        EXPECT_EQ(r.code, 1) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(test_env_read_file(config), "") << c.args;
     }
 }
