@@ -25,6 +25,7 @@
 #include "engine/vfs.h"
 #include "frontend/camera.h"
 #include "frontend/console_links.h"
+#include "frontend/engine_sound.h"
 #include "frontend/menu.h"
 #include "frontend/menu_input.h"
 #include "frontend/scene.h"
@@ -92,14 +93,31 @@ void editor_draw_now() {}                // the track editor's screen
 int editor_key_event_now(int, int) { return 0; }
 void editor_apply_tool_now() {}
 void time_trial_restart_now() {}
-void engine_sounds_feed(float) {}        // every slot's engine sound for this frame
 void lines_save_now() {}                 // the learned racing lines, unless --nolearn
 void series_record_moto_now() {}         // the moto under way of an active series
 void demos_close_now() {}                // the demo played and the one recorded
 
+void engine_sounds_release()
+{
+    for (EngineSound& es : engine_sounds)
+        engine_sound_release(&es);
+}
+
 void race_reset_now(int laps)
 {
+    engine_sounds_release();
     race_stand_in_reset(line_up, laps);
+    for (int i = 0; i < MAX_RIDERS; ++i)
+        if (race.riders[i])
+            engine_sound_init(&engine_sounds[i], run.main_audio, race.riders[i], nullptr);
+}
+
+// Every slot's engine sound for this frame, at the listener's gain.
+void engine_sounds_feed(float gain)
+{
+    for (int i = 0; i < MAX_RIDERS; ++i)
+        if (race.riders[i] && engine_sounds[i].sound)
+            engine_sound_update(race.riders[i], &engine_sounds[i], i, gain);
 }
 
 void world_tick_now()
@@ -488,6 +506,7 @@ int shut_down()
     if (run.world_made) {
         dJointGroupEmpty(contact_group);
         talc_log_printf("Deallocating bikes\n");
+        engine_sounds_release();
         race_stand_in_free_bikes();
         talc_log_printf("Finished deallocating bikes\n");
     }
@@ -598,7 +617,8 @@ int main(int argc, char** argv)
     statue_grid_init();
     run.statue_lists_made = 1;
     terrain = &terrain_record;
-    terrain_set_tick_source(&race.sim_tick);
+    const TerrainHooks terrain_hooks = { &race.sim_tick };
+    terrain_set_hooks(&terrain_hooks);
     sim_world_open();
     run.world_made = 1;
     scene_install_loading_hook(run.main_window);
