@@ -20,7 +20,6 @@
 ControlRow control_rows[CONTROL_ROWS];
 float control_values[CONTROL_COUNT];
 PlayState play;
-int viewed_rider = MAX_RIDERS;
 GrowArray watched_axes;
 
 namespace {

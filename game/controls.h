@@ -5,6 +5,7 @@
 // here too, since the dispatch changes it. Main thread only.
 #pragma once
 #include "engine/talc_base.h"
+#include "game/race_setup.h" // viewed_rider
 
 struct SettingKeyBinding;
 struct TalcAxis;
@@ -54,7 +55,6 @@ struct PlayState {
 };
 
 extern PlayState play;
-extern int viewed_rider; // the slot the cameras, HUD and listener follow; MAX_RIDERS: none
 // The axes the Customize Controls screen watches while a binding waits for a motion, of
 // WatchedAxis elements; the capture closes and frees them when it ends.
 struct WatchedAxis {

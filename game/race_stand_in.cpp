@@ -19,8 +19,6 @@
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
 
-int line_up[MAX_RIDERS];
-
 namespace {
 
 constexpr int START_COUNTDOWN_TICKS = 5 * 128;

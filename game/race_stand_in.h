@@ -5,9 +5,9 @@
 // lists them in gate order; the step collides, steps the world and updates every bike.
 // Both go when their real counterparts arrive. Main thread, OpenGL context current.
 #pragma once
+#include "game/race_setup.h" // line_up
 #include "sim/race.h"
 
-extern int line_up[MAX_RIDERS]; // LINEUP_* values of the next race
 
 // Sets up a race of laps laps from the line-up; 1 when a track is loaded afterwards.
 int race_stand_in_reset(const int gates[MAX_RIDERS], int laps);
