@@ -3,6 +3,7 @@
 #include "frontend/console.h"
 #include "frontend/menu_chooser.h"
 #include "frontend/menu_main.h"
+#include "frontend/menu_race.h"
 #include "frontend/menu_quit.h"
 #include "game/menu_state.h"
 #include "game/settings.h"
@@ -11,6 +12,8 @@ const MenuScreenTable* menu_screen_table(int screen)
 {
     switch (screen) {
     case MENU_MAIN: return &menu_main_table;
+    case MENU_NEW_RACE: return &menu_new_race_table;
+    case MENU_TIME_TRIAL: return &menu_time_trial_table;
     case MENU_LIST_CHOOSER: return &list_chooser_table;
     case MENU_CONSOLE: return &console_table;
     case MENU_QUIT: return &menu_quit_table;

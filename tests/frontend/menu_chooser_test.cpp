@@ -7,6 +7,7 @@
 #include "frontend/camera.h"
 #include "frontend/menu.h"
 #include "frontend/menu_input.h"
+#include "frontend/menu_race.h"
 #include "game/menu_state.h"
 #include "game/settings.h"
 #include "platform/talc_input.h"
@@ -165,4 +166,34 @@ TEST_F(ListChooserTest, AnEmptyChoiceSkipsToThePageButtons)
     EXPECT_EQ(menu_state.menu_highlight, 1);
     frame(menu_keys.menu_key_enter);
     EXPECT_EQ(menu_state.menu_screen, MENU_LIST_CHOOSER);
+}
+
+TEST(RotateLineUp, EveryGateKeptForAnyTurn)
+{
+    for (int turn : { 0, 1, 41, -1 }) {
+        int places[SETTINGS_GATES];
+        for (int i = 0; i < SETTINGS_GATES; i++)
+            places[i] = 100 + i;
+        rotate_line_up(places, turn);
+        const int t = ((turn % 40) + 40) % 40;
+        for (int i = 0; i < SETTINGS_GATES; i++)
+            EXPECT_EQ(places[(i + t) % 40], 100 + i) << "turn " << turn << " entry " << i;
+    }
+}
+
+TEST_F(ListChooserTest, TrackOpensTheChooserFromNewRaceAndTimeTrial)
+{
+    settings.track = choice;
+    for (int opener : { MENU_NEW_RACE, MENU_TIME_TRIAL }) {
+        menu_open(opener);
+        frame(-1);
+        menu_state.menu_highlight = 2;
+        frame(menu_keys.menu_key_right);
+        EXPECT_EQ(settings.track.index, 8);
+        frame(' ');
+        EXPECT_EQ(menu_state.menu_screen, MENU_LIST_CHOOSER);
+        frame(menu_keys.menu_key_enter); // Cancel
+        EXPECT_EQ(menu_state.menu_screen, opener);
+        settings.track.index = 7;
+    }
 }

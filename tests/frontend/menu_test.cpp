@@ -269,6 +269,8 @@ TEST_F(MenuTest, EnterAndSpaceOpenTheHighlightedScreen)
         menu_state.menu_highlight = i;
         frame(i % 2 ? ' ' : menu_keys.menu_key_keypad_enter);
         EXPECT_EQ(menu_state.menu_screen, opens[i]) << i;
+        if (menu_screen_table(opens[i]))
+            continue; // a screen of its own, tested with it
         // Screens still to come draw nothing and take no keys.
         EXPECT_TRUE(drawn.texts.empty());
         frame(menu_keys.menu_key_enter);
