@@ -8,3 +8,59 @@
 // off again afterwards; texturing is left as the caller had it, apart from being off
 // while the rectangle is drawn.
 void hud_fill_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1);
+
+struct Bike;
+struct ClassificationEntry;
+
+enum {
+    // Room for " number " (a number of up to 7 characters) for 39 riders ahead, and the NUL.
+    HUD_BANNER_SIZE = 39 * 9 + 1,
+    HUD_MESSAGE_LINES = 1000, // the message ring
+};
+
+// ---- the values shown, as pure functions -------------------------------------------------
+// Seconds as M:SS.t ("%d:%02d.%d") and M:SS.mmm ("%d:%02d.%03d"), from int(seconds x 1000)
+// ms; size includes the NUL.
+void hud_format_time_tenths(char* out, int size, float seconds);
+void hud_format_time_thousandths(char* out, int size, float seconds);
+// The best lap of a bike: the lap k among 2..completed laps with the smallest non-zero lap
+// time (lap 1, from the gate, never counts; a tie keeps the earlier lap). 0 when there is
+// none; *seconds (may be null) gets its time, or 0.
+int hud_best_lap(const Bike* bike, float* seconds);
+// The gap in ticks of classification entry p (0 = leader) of count entries: the other
+// rider's tick minus this one's, the other being the entry ahead, or the second for the
+// leader, at the last gate both have passed. 0 with fewer than two riders, an entry without
+// a bike or a tick below 1. riders: the slot table.
+int hud_gap_ticks(const ClassificationEntry* entries, int count, int p, Bike* const* riders);
+// Completed laps shown for a gate count: 0 before the first lap's gates.
+int hud_laps_from_gates(int gates, int first_lap_gates, int lap_gates);
+// The race title's two lines (the second may come back empty) and its alpha at sim_tick:
+// opaque until 2 s, fading during the third second, 0 (not drawn) from 3 s on. With a
+// series event name (non-null) that name alone is the title. size includes the NUL.
+void hud_title_lines(char* line1, char* line2, int size, const char* track_name, int laps,
+                     int duration_ticks, const char* series_event);
+float hud_title_alpha(int sim_tick);
+// The lapping banner of the rider at classification position p: " number " for every rider
+// ahead who is about to lap it; out holds HUD_BANNER_SIZE bytes. 1 when non-empty.
+int hud_lapping_banner(char out[HUD_BANNER_SIZE], const ClassificationEntry* entries, int p,
+                       Bike* const* riders, int first_lap_gates, int lap_gates);
+// The tachometer needle's clockwise turn in degrees: 0 (straight up) at 8,000 rpm, -135 at 0
+// and +135 at 16,000.
+float hud_needle_degrees(float rpm);
+// The shifter atlas cell (3 x 3) of gear index g (0 = first).
+void hud_gear_cell(int g, int* column, int* row);
+// The lean indicator's ring sector for a lean (rad, + to the left): angles from +y toward
+// +x and whether it is drawn red (beyond pi/5). 0 when the sector is empty.
+int hud_lean_sector(float lean, float* a0, float* a1, int* red);
+// The frame-rate figure from the longest frame (s) since the last overlay; 0 until a frame
+// has been measured.
+int hud_fps(float frame_time_max);
+// Whether a finished entry was penalized for cutting the track: its bike's own tick at its
+// last gate is earlier than the entry's recorded tick. A rider who has passed no gate never
+// is. laps_off (completed laps of the bike minus those of the entry) and seconds (the time
+// added) may be null.
+int hud_penalty(const ClassificationEntry& entry, const Bike* bike, int first_lap_gates, int lap_gates,
+                int* laps_off, float* seconds);
+// The message ring line shown i lines back from next (i >= 1): (next - i) modulo 1000,
+// never negative.
+int hud_message_line(int next, int i);
