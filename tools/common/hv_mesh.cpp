@@ -164,9 +164,25 @@ void hv_beam(HvPart& part, HvVec a, HvVec b, HvVec up, float wa, float ha, float
     add_hexahedron(part, corner, uv, weigh);
 }
 
+namespace {
+float detail_scale = 1.0f;
+
+int scaled_count(int n, int least)
+{
+    const int m = int(float(n) * detail_scale + 0.5f);
+    return n < least ? n : (m < least ? least : m);
+}
+} // namespace
+
+void hv_set_detail(float k)
+{
+    detail_scale = k > 0 && k <= 1 ? k : 1.0f;
+}
+
 void hv_tube(HvPart& part, HvVec a, HvVec b, float ra, float rb, int sides, HvUvRect uv,
              const HvWeigher& weigh, int rings, bool open)
 {
+    sides = scaled_count(sides, 3);
     HvVec axis = sub(b, a);
     float len = length(axis);
     HvVec d = unit(axis);
@@ -203,6 +219,8 @@ void hv_tube(HvPart& part, HvVec a, HvVec b, float ra, float rb, int sides, HvUv
 void hv_blob(HvPart& part, HvVec centre, HvVec ax, HvVec ay, HvVec az, float squareness,
              int sides, int rings, HvUvRect uv, const HvWeigher& weigh)
 {
+    sides = scaled_count(sides, 3);
+    rings = scaled_count(rings, 2);
     const float pi = 3.14159265359f;
     HvVec ux = unit(ax), uy = unit(ay), uz = unit(az);
     float lx = length(ax), ly = length(ay), lz = length(az);
@@ -225,6 +243,8 @@ void hv_blob(HvPart& part, HvVec centre, HvVec ax, HvVec ay, HvVec az, float squ
 void hv_ring(HvPart& part, HvVec centre, float R, float radial, float lateral, float squareness,
              int sides, int section_sides, HvUvRect uv)
 {
+    sides = scaled_count(sides, 3);
+    section_sides = scaled_count(section_sides, 3);
     const float two_pi = 6.28318530718f;
     float e = squareness, ne = 2 - squareness;
     add_grid(part, sides, section_sides, uv, nullptr, [&](float s, float t, HvVec& p, HvVec& n) {

@@ -48,6 +48,10 @@ void hv_box(HvPart& part, HvVec centre, HvVec ax, HvVec ay, HvVec az, HvUvRect u
 // up gives the direction of the height.
 void hv_beam(HvPart& part, HvVec a, HvVec b, HvVec up, float wa, float ha, float wb, float hb,
              HvUvRect uv, const HvWeigher& weigh = nullptr);
+// The round solids below (tube, blob, ring) of every later call take their side, ring and
+// section counts times k (0 < k <= 1), never fewer than 3 sides and 2 rings: coarser detail
+// variants of the same model. 1 restores the full counts.
+void hv_set_detail(float k);
 // A round tube from a to b with radii ra, rb, closed at both ends unless open.
 void hv_tube(HvPart& part, HvVec a, HvVec b, float ra, float rb, int sides, HvUvRect uv,
              const HvWeigher& weigh = nullptr, int rings = 1, bool open = false);

@@ -459,6 +459,35 @@ std::vector<SampleModelFile> sample_models_shared()
     };
 }
 
+std::vector<SampleModelFile> sample_models_detail_variants()
+{
+    std::vector<SampleModelFile> out;
+    const struct {
+        const char* suffix;
+        float detail;
+    } levels[] = { { "_lod5", 0.5f }, { "_lod7", 0.25f } };
+    for (const auto& level : levels) {
+        hv_set_detail(level.detail);
+        std::vector<SampleModelFile> files;
+        for (const char* bike : sample_model_bikes)
+            for (SampleModelFile& f : sample_models_bike(bike))
+                files.push_back(std::move(f));
+        for (SampleModelFile& f : sample_models_works())
+            files.push_back(std::move(f));
+        files.push_back({ "rider_head.hv", helmet_model() });
+        files.push_back({ "rider_body.hv", sample_model_rider_body(false) });
+        hv_set_detail(1);
+        for (SampleModelFile& f : files) {
+            // The plates are flat: no coarser form of them.
+            if (f.name.find("_plate") != std::string::npos)
+                continue;
+            f.name.insert(f.name.size() - 3, level.suffix);
+            out.push_back(std::move(f));
+        }
+    }
+    return out;
+}
+
 // ---- files ---------------------------------------------------------------------------
 namespace {
 const char* const plain_files[] = { "startgate.hv", "rider_head.hv", "rear_wheel_lod5.hv" };
@@ -565,6 +594,8 @@ int sample_models_write(const std::string& out)
         for (SampleModelFile& f : sample_models_bike(bike))
             files.push_back(std::move(f));
     for (SampleModelFile& f : sample_models_works())
+        files.push_back(std::move(f));
+    for (SampleModelFile& f : sample_models_detail_variants())
         files.push_back(std::move(f));
     std::vector<SafMember> members;
     // The bikes' own colours; the 125s share their letter's colour with the 250s.

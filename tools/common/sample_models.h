@@ -37,6 +37,10 @@ std::vector<SampleModelFile> sample_models_works();
 // Wheels (with their _lod5 variants), helmet, rider bodies (9 bones), rider plate and the
 // start-gate flap.
 std::vector<SampleModelFile> sample_models_shared();
+// The detail variants drawn from farther away: "<name>_lod5.hv" (32 ft, half the sides)
+// and "<name>_lod7.hv" (128 ft, a quarter) of every bike's frame, forks and swingarm, the
+// works parts, the rider body and the helmet.
+std::vector<SampleModelFile> sample_models_detail_variants();
 // The rider body of the third-person view (first_person 0) or of the first-person view.
 HvModel sample_model_rider_body(bool first_person);
 
