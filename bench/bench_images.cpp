@@ -1,7 +1,11 @@
 // PNG decoding as the texture loader does it (png_io_read_mips over a Stream, levels
-// built) against libpng's simplified API decoding the same file to RGBA in the same run.
+// built) against libpng's simplified API decoding the same file to RGBA in the same run;
+// and what a file that is only a header declaring the largest side costs the texture
+// loader on the headless context (its samples read as zero).
 #include "bench/support/bench_support.h"
 #include "engine/png_io.h"
+#include "engine/texture.h"
+#include "platform/host/host_egl.h"
 #include "tools/common/image_write.h"
 
 #include <png.h>
@@ -75,7 +79,6 @@ int main()
     ours *= 1e3; // ms
     peer *= 1e3;
     unlink(path.c_str());
-    rmdir(folder);
     if (failures) {
         fprintf(stderr, "bench_images: %d decodes failed\n", failures);
         return 1;
@@ -83,5 +86,32 @@ int main()
     printf("png_decode_1024_rgba: %.2f ms\n", ours);
     printf("png_decode_1024_rgba.libpng_simplified: %.2f ms\n", peer);
     printf("png_decode.ratio: %.3f\n", ours / peer);
+
+    if (!host_egl_open_headless()) {
+        fprintf(stderr, "bench_images: no OpenGL context: %s\n", host_egl_error());
+        return 1;
+    }
+    const std::string header = std::string(folder) + "/header.ppm";
+    if (!image_write_file(header, "P6\n16384 16384\n255\n"))
+        return 1;
+    double best = 1e30;
+    for (int i = 0; i < 3; i++) {
+        // Stamped with a generation of its own, so that the purge deletes it again.
+        texture_generation++;
+        unsigned tid = 0;
+        const double t = bench_time([&] { tid = texture_load(header.c_str()); }) * 1e3; // ms
+        texture_generation++;
+        texture_purge();
+        if (!tid)
+            failures++;
+        best = t < best ? t : best;
+    }
+    unlink(header.c_str());
+    rmdir(folder);
+    if (failures) {
+        fprintf(stderr, "bench_images: the header-only texture did not load\n");
+        return 1;
+    }
+    printf("header_only_16384: %.0f ms\n", best);
     return 0;
 }

@@ -59,34 +59,40 @@ int read_max_value(Stream* s, int binary, int* max_value)
     return 1;
 }
 
-// Reads up to count bytes; what is missing stays as it was (zero).
-void read_bytes(Stream* s, uint8_t* out, size_t count)
+// Reads up to count bytes; what is missing stays as it was (zero). The bytes read.
+size_t read_bytes(Stream* s, uint8_t* out, size_t count)
 {
     const size_t chunk = 1 << 20;
-    while (count > 0) {
-        int want = static_cast<int>(count < chunk ? count : chunk);
-        int got = stream_read(s, out, want);
+    size_t done = 0;
+    while (done < count) {
+        int want = static_cast<int>(count - done < chunk ? count - done : chunk);
+        int got = stream_read(s, out + done, want);
         if (got <= 0)
-            return;
-        out += got;
-        count -= static_cast<size_t>(got);
+            break;
+        done += static_cast<size_t>(got);
     }
+    return done;
 }
 
+// A sample above the declared maximum is taken as the maximum: scaled as it stands it
+// would wrap around in the byte.
 uint8_t scale_sample(long long sample, int max_value)
 {
+    if (sample > max_value)
+        sample = max_value;
     return static_cast<uint8_t>(sample * 255 / max_value);
 }
 
-// Samples of a P6/P5 body after its separator byte, or of a P3/P2 body.
-void read_samples(Stream* s, int binary, int max_value, uint8_t* out, size_t count)
+// Samples of a P6/P5 body after its separator byte, or of a P3/P2 body. The samples
+// stored; the rest stay zero.
+size_t read_samples(Stream* s, int binary, int max_value, uint8_t* out, size_t count)
 {
     if (binary) {
-        read_bytes(s, out, count);
+        const size_t got = read_bytes(s, out, count);
         if (max_value != 255)
-            for (size_t i = 0; i < count; i++)
+            for (size_t i = 0; i < got; i++)
                 out[i] = scale_sample(out[i], max_value);
-        return;
+        return got;
     }
     size_t i = 0;
     for (; i < count; i++) {
@@ -100,10 +106,17 @@ void read_samples(Stream* s, int binary, int max_value, uint8_t* out, size_t cou
     // alike: they all count as -1, filled at once rather than parsed one by one.
     if (i < count)
         memset(out + i, scale_sample(-1, max_value), count - i);
+    return count;
 }
 
+// The rows holding a sample of the first count bytes of rows of stride bytes.
+int rows_holding(size_t count, size_t stride) { return static_cast<int>((count + stride - 1) / stride); }
+
+// P6/P3 (channels 3) or P5/P2 (channels 1) after the token. With chain_room the block has
+// room for the whole chain, whose levels are left to the caller; else it holds level 0 only.
+// *filled_rows: the rows from which on every sample is zero.
 int read_netpbm(const char* token, Stream* s, int channels, uint8_t** pixels, int* width,
-                int* height, int build_levels)
+                int* height, int chain_room, int* filled_rows)
 {
     const char* binary_magic = channels == 3 ? "P6" : "P5";
     const char* ascii_magic = channels == 3 ? "P3" : "P2";
@@ -113,15 +126,14 @@ int read_netpbm(const char* token, Stream* s, int channels, uint8_t** pixels, in
     int w = 0, h = 0, max_value = 0;
     if (!read_sides(s, &w, &h) || !read_max_value(s, binary, &max_value))
         return 0;
-    uint8_t* block = build_levels ? image_alloc_mips(w, h, channels)
-                                  : static_cast<uint8_t*>(calloc(static_cast<size_t>(w) * h, 1));
+    uint8_t* block = chain_room ? image_alloc_mips(w, h, channels)
+                                : static_cast<uint8_t*>(calloc(static_cast<size_t>(w) * h, 1));
     if (!block)
         return 0;
     if (binary)
         stream_getc(s); // the one separator after the maximum
-    read_samples(s, binary, max_value, block, static_cast<size_t>(w) * h * channels);
-    if (build_levels)
-        image_build_mips_rgb(block, w, h);
+    const size_t stride = static_cast<size_t>(w) * channels;
+    *filled_rows = rows_holding(read_samples(s, binary, max_value, block, stride * h), stride);
     *pixels = block;
     *width = w;
     *height = h;
@@ -194,16 +206,20 @@ uint8_t* image_alloc_mips(int width, int height, int channels)
     return static_cast<uint8_t*>(calloc(bytes, 1));
 }
 
-void image_reduce_level(uint8_t* pixels, int width, int height, int channels, int max_alpha)
+namespace {
+// image_reduce_level for the first out_rows rows of the level below (at most its height);
+// the rows after them are left as they are.
+void reduce_level_rows(uint8_t* pixels, int width, int height, int channels, int max_alpha,
+                       int out_rows)
 {
     assert(width >= 1 && height >= 1 && (width > 1 || height > 1));
     assert(channels == 3 || channels == 4);
     const size_t stride = static_cast<size_t>(width) * channels;
     uint8_t* out = pixels + stride * height;
-    const int nw = next_side(width), nh = next_side(height);
+    const int nw = next_side(width);
     if (width > 1 && height > 1) {
         // The common case, written out: every texture upload runs through here.
-        for (int y = 0; y < nh; y++) {
+        for (int y = 0; y < out_rows; y++) {
             const uint8_t* a = pixels + (2 * y) * stride;
             const uint8_t* b = a + stride;
             if (channels == 3) {
@@ -237,7 +253,8 @@ void image_reduce_level(uint8_t* pixels, int width, int height, int channels, in
     }
     // One side is 1: pairs of neighbours along the other side.
     const size_t step = height == 1 ? static_cast<size_t>(channels) : stride;
-    for (int i = 0; i < (height == 1 ? nw : nh); i++, out += channels) {
+    const int count = height == 1 ? (out_rows > 0 ? nw : 0) : out_rows;
+    for (int i = 0; i < count; i++, out += channels) {
         const uint8_t* src[2] = { pixels + 2 * i * step, pixels + 2 * i * step + step };
         if (channels == 4) {
             reduce_rgba(src, 2, max_alpha, out);
@@ -248,14 +265,31 @@ void image_reduce_level(uint8_t* pixels, int width, int height, int channels, in
     }
 }
 
-void image_build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha)
+} // namespace
+
+void image_reduce_level(uint8_t* pixels, int width, int height, int channels, int max_alpha)
+{
+    reduce_level_rows(pixels, width, height, channels, max_alpha, next_side(height));
+}
+
+void image_build_mips_filled(uint8_t* pixels, int width, int height, int channels, int max_alpha,
+                             int filled_rows)
 {
     while (width > 1 || height > 1) {
-        image_reduce_level(pixels, width, height, channels, max_alpha);
+        // A row pair below the filled rows averages zeros: its row stays zero.
+        const int nh = next_side(height);
+        const int out_rows = (filled_rows + 1) / 2 < nh ? (filled_rows + 1) / 2 : nh;
+        reduce_level_rows(pixels, width, height, channels, max_alpha, out_rows);
         pixels += static_cast<size_t>(width) * height * channels;
         width = next_side(width);
-        height = next_side(height);
+        height = nh;
+        filled_rows = out_rows;
     }
+}
+
+void image_build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha)
+{
+    image_build_mips_filled(pixels, width, height, channels, max_alpha, height);
 }
 
 void image_build_mips_rgb(uint8_t* pixels, int width, int height)
@@ -270,7 +304,11 @@ void image_build_mips_rgba(uint8_t* pixels, int width, int height)
 
 int ppm_read(const char* token, Stream* s, uint8_t** pixels, int* width, int* height)
 {
-    return read_netpbm(token, s, 3, pixels, width, height, 1);
+    int filled = 0;
+    if (!read_netpbm(token, s, 3, pixels, width, height, 1, &filled))
+        return 0;
+    image_build_mips_filled(*pixels, *width, *height, 3, 0, filled);
+    return 1;
 }
 
 int pgm_read(Stream* s, uint8_t** pixels, int* width, int* height)
@@ -278,11 +316,15 @@ int pgm_read(Stream* s, uint8_t** pixels, int* width, int* height)
     char token[16];
     if (stream_scanf(s, "%15s", token) != 1)
         return 0;
-    return read_netpbm(token, s, 1, pixels, width, height, 0);
+    int filled = 0;
+    return read_netpbm(token, s, 1, pixels, width, height, 0, &filled);
 }
 
-int image_read_predictive(const char* token, Stream* s, uint8_t** pixels, int* width,
-                          int* height, int channels)
+namespace {
+// The predictive body after the token into a block with room for the whole chain, level 0
+// only; *filled_rows as read_netpbm gives it.
+int read_predictive_level0(const char* token, Stream* s, uint8_t** pixels, int* width,
+                           int* height, int channels, int* filled_rows)
 {
     assert(channels == 3 || channels == 4);
     int file_channels;
@@ -307,7 +349,8 @@ int image_read_predictive(const char* token, Stream* s, uint8_t** pixels, int* w
         return 0;
     }
     const int decoded = channels < file_channels ? channels : file_channels;
-    for (int y = 0; y < h; y++) {
+    int y = 0;
+    for (; y < h; y++) {
         size_t want = static_cast<size_t>(w) * file_channels;
         memset(row_residuals, 0, want);
         int got = stream_read(s, row_residuals, static_cast<int>(want));
@@ -332,18 +375,43 @@ int image_read_predictive(const char* token, Stream* s, uint8_t** pixels, int* w
                 row[x * channels + c] =
                     static_cast<uint8_t>(prediction + row_residuals[x * file_channels + c]);
             }
-        if (static_cast<size_t>(got) < want)
+        if (static_cast<size_t>(got) < want) {
+            y++;
             break; // cut short: the rest of the image stays zero
+        }
     }
     free(row_residuals);
-    if (channels == 4 && file_channels == 3)
+    *filled_rows = y;
+    if (channels == 4 && file_channels == 3) {
         for (size_t i = 3; i < static_cast<size_t>(w) * h * 4; i += 4)
             block[i] = 255;
-    image_build_mips(block, w, h, channels, 0);
+        *filled_rows = h;
+    }
     *pixels = block;
     *width = w;
     *height = h;
     return 1;
+}
+} // namespace
+
+int image_read_predictive(const char* token, Stream* s, uint8_t** pixels, int* width,
+                          int* height, int channels)
+{
+    int filled = 0;
+    if (!read_predictive_level0(token, s, pixels, width, height, channels, &filled))
+        return 0;
+    image_build_mips_filled(*pixels, *width, *height, channels, 0, filled);
+    return 1;
+}
+
+int image_read_level0(const char* token, Stream* s, int channels, uint8_t** pixels, int* width,
+                      int* height, int* filled_rows)
+{
+    if (strcmp(token, "H6") == 0 || strcmp(token, "H7") == 0)
+        return read_predictive_level0(token, s, pixels, width, height, channels, filled_rows);
+    if (channels == 3 && (strcmp(token, "P3") == 0 || strcmp(token, "P6") == 0))
+        return read_netpbm(token, s, 3, pixels, width, height, 1, filled_rows);
+    return 0;
 }
 
 int image_read_rgb(Stream* s, uint8_t** pixels, int* width, int* height)

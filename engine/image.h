@@ -24,6 +24,11 @@ size_t image_mip_bytes(int width, int height, int channels);
 uint8_t* image_alloc_mips(int width, int height, int channels);
 // Fill every level after level 0 in place with image_reduce_level (channels 3 or 4).
 void image_build_mips(uint8_t* pixels, int width, int height, int channels, int max_alpha);
+// The same for a chain whose rows from filled_rows on are still zero, as image_alloc_mips
+// left them (a file cut short, or only a header): their rows in every level stay zero
+// without being computed.
+void image_build_mips_filled(uint8_t* pixels, int width, int height, int channels, int max_alpha,
+                             int filled_rows);
 // The same with the plain filter.
 void image_build_mips_rgb(uint8_t* pixels, int width, int height);
 void image_build_mips_rgba(uint8_t* pixels, int width, int height);
@@ -43,5 +48,10 @@ int image_read_rgba(const char* name, uint8_t** pixels, int* width, int* height)
 int ppm_read(const char* token, Stream* s, uint8_t** pixels, int* width, int* height);
 int image_read_predictive(const char* token, Stream* s, uint8_t** pixels, int* width,
                           int* height, int channels);
+// The texture loader's reader, after the token: "P3"/"P6" (channels 3) or "H6"/"H7"
+// (channels 3 or 4) into a block with room for the whole chain, level 0 only, so that the
+// loader builds the levels once, after any resampling. Rows from *filled_rows on are zero.
+int image_read_level0(const char* token, Stream* s, int channels, uint8_t** pixels, int* width,
+                      int* height, int* filled_rows);
 // "P5"/"P2" gray, one byte per pixel, level 0 only.
 int pgm_read(Stream* s, uint8_t** pixels, int* width, int* height);

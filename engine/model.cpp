@@ -212,6 +212,9 @@ Model* model_read(const char* name)
             break;
         size += size_t(got);
     }
+    // The parts read before the damage load; the damage itself must not pass unnoticed.
+    if (stream_error(s))
+        talc_log_printf("Model '%.900s': damaged data, kept the parts read\n", name);
     stream_close(s);
     Model* m = model_parse(name, text, size);
     free(text);

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,6 +53,17 @@ void flush_callback(png_structp png)
         png_error(png, "flush failed");
 }
 
+// libpng treats a chunk longer than its chunk limit as a benign error, a warning when
+// reading, and goes on to size the image from the header: a few bytes declaring the largest
+// sides would cost gigabytes before the data runs out. That one ends the read; the other
+// benign errors (a duplicate gAMA, a bad text keyword) stay warnings, as libpng means them.
+void warning_callback(png_structp png, png_const_charp message)
+{
+    if (strstr(message, "chunk data is too large"))
+        png_error(png, message);
+    fprintf(stderr, "libpng warning: %s\n", message);
+}
+
 struct PngReader {
     Stream* s;
     png_structp png;
@@ -75,7 +87,7 @@ int reader_open(const char* name, PngReader* r)
         stream_close(r->s);
         return 0;
     }
-    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, warning_callback);
     if (r->png) {
         r->info = png_create_info_struct(r->png);
         r->end = png_create_info_struct(r->png);

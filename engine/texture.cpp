@@ -81,25 +81,47 @@ void drain_gl_errors()
     }
 }
 
-// Nearest-neighbour copy of level 0 to the next powers of two, with its levels rebuilt.
-uint8_t* resample_to_power_of_two(const uint8_t* pixels, int w, int h, int channels, int* out_w, int* out_h)
+// Nearest-neighbour copy of level 0 to the next powers of two, with its levels built.
+// Source rows from filled_rows on are zero; so are the copies of them, left as allocated.
+uint8_t* resample_to_power_of_two(const uint8_t* pixels, int w, int h, int channels, int filled_rows,
+                                  int* out_w, int* out_h)
 {
     const int W = power_of_two_at_least(w), H = power_of_two_at_least(h);
     uint8_t* block = image_alloc_mips(W, H, channels);
     if (!block)
         return nullptr;
-    for (int y = 0; y < H; y++) {
+    int y = 0;
+    for (; y < H; y++) {
         const int sy = static_cast<int>(static_cast<long long>(y) * h / H);
+        if (sy >= filled_rows)
+            break;
         for (int x = 0; x < W; x++) {
             const int sx = static_cast<int>(static_cast<long long>(x) * w / W);
             memcpy(block + (static_cast<size_t>(y) * W + x) * channels,
                    pixels + (static_cast<size_t>(sy) * w + sx) * channels, channels);
         }
     }
-    image_build_mips(block, W, H, channels, 0);
+    image_build_mips_filled(block, W, H, channels, 0, y);
     *out_w = W;
     *out_h = H;
     return block;
+}
+
+// A block from image_read_level0 made into a chain of power-of-two sides: its levels built
+// in place, or level 0 resampled into a new chain (the block is then freed). Either way the
+// levels are built once. Null when the memory cannot be had.
+uint8_t* chain_from_level0(uint8_t* block, int w, int h, int channels, int filled_rows,
+                           int* chain_w, int* chain_h)
+{
+    if (is_power_of_two(w) && is_power_of_two(h)) {
+        image_build_mips_filled(block, w, h, channels, 0, filled_rows);
+        *chain_w = w;
+        *chain_h = h;
+        return block;
+    }
+    uint8_t* chain = resample_to_power_of_two(block, w, h, channels, filled_rows, chain_w, chain_h);
+    free(block);
+    return chain;
 }
 
 void upload_levels(const uint8_t* pixels, int w, int h, int channels, int sub_image)
@@ -190,7 +212,11 @@ unsigned read_animation(Stream* s, int repeat, int* width, int* height)
             size_t n = strlen(name);
             while (n > 0 && (name[n - 1] == '\n' || name[n - 1] == '\r' || name[n - 1] == ' ' || name[n - 1] == '\t'))
                 name[--n] = 0;
-            if (!png_io_read_mips(name, &f->pixels, &f->width, &f->height, &f->channels)) {
+            // The name comes from the file: one that could leave the data folders fails
+            // the animation.
+            if (!data_name_checked(name)) {
+                ok = 0;
+            } else if (!png_io_read_mips(name, &f->pixels, &f->width, &f->height, &f->channels)) {
                 msg_postf("Can't read %.900s", name);
                 ok = 0;
             }
@@ -280,7 +306,7 @@ unsigned texture_create_scaled(const uint8_t* pixels, int width, int height, int
     int w = width & ~TEXTURE_REPEAT, h = height & ~TEXTURE_REPEAT;
     uint8_t* resampled = nullptr;
     if (!is_power_of_two(w) || !is_power_of_two(h)) {
-        resampled = resample_to_power_of_two(pixels, w, h, channels, &w, &h);
+        resampled = resample_to_power_of_two(pixels, w, h, channels, h, &w, &h);
         if (!resampled)
             return 0;
         pixels = resampled;
@@ -364,25 +390,33 @@ unsigned texture_load(const char* name)
     const int repeat = repeat_flags_of(name);
     const int flag_w = (repeat & 1) ? TEXTURE_REPEAT : 0, flag_h = (repeat & 2) ? TEXTURE_REPEAT : 0;
     unsigned tid = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;         // as the file gives them
+    int chain_w = 0, chain_h = 0;      // of the chain uploaded
     uint8_t* pixels = nullptr;
     int channels = 0;
-    if (strcmp(token, "H7") == 0 || strcmp(token, "H6") == 0) {
-        channels = token[1] == '7' ? 4 : 3;
-        if (!image_read_predictive(token, s, &pixels, &width, &height, channels))
-            pixels = nullptr;
-    } else if (strcmp(token, "P3") == 0 || strcmp(token, "P6") == 0) {
-        channels = 3;
-        if (!ppm_read(token, s, &pixels, &width, &height))
+    if (strcmp(token, "H7") == 0 || strcmp(token, "H6") == 0 || strcmp(token, "P3") == 0 ||
+        strcmp(token, "P6") == 0) {
+        channels = strcmp(token, "H7") == 0 ? 4 : 3;
+        int filled = 0;
+        if (image_read_level0(token, s, channels, &pixels, &width, &height, &filled))
+            pixels = chain_from_level0(pixels, width, height, channels, filled, &chain_w, &chain_h);
+        else
             pixels = nullptr;
     } else if (strcmp(token, "ANIM1") == 0) {
         tid = read_animation(s, repeat, &width, &height);
     }
+    // The image keeps what was read before the damage, but it must not pass unnoticed.
+    if (stream_error(s))
+        talc_log_printf("Texture '%.900s': damaged data, kept what was read\n", name);
     stream_close(s);
-    if (!tid && !pixels && !png_io_read_mips(name, &pixels, &width, &height, &channels))
-        return 0;
+    if (!tid && !pixels) {
+        if (!png_io_read_mips(name, &pixels, &width, &height, &channels))
+            return 0;
+        chain_w = width;
+        chain_h = height;
+    }
     if (pixels) {
-        tid = texture_create_scaled(pixels, width | flag_w, height | flag_h, channels, detail);
+        tid = texture_create_scaled(pixels, chain_w | flag_w, chain_h | flag_h, channels, detail);
         free(pixels);
         if (!tid)
             return 0;

@@ -145,6 +145,26 @@ int reads_under_memory_limit(const std::string& png, const std::string& h7, cons
     return succeeded;
 }
 
+// One PNG chunk: length, type, data and CRC.
+std::string png_chunk(const std::string& type, const std::string& data)
+{
+    const std::string body = type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    return bytes_of({ int(n >> 24), int(n >> 16 & 255), int(n >> 8 & 255), int(n & 255) }) + body +
+           bytes_of({ int(crc >> 24), int(crc >> 16 & 255), int(crc >> 8 & 255), int(crc & 255) });
+}
+
+const std::string PNG_SIGNATURE = bytes_of({ 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' });
+
+// An IHDR chunk of 8-bit RGBA (colour type 6) or RGB (2).
+std::string png_ihdr(int width, int height, int color_type)
+{
+    return png_chunk("IHDR", bytes_of({ width >> 24, width >> 16 & 255, width >> 8 & 255, width & 255,
+                                        height >> 24, height >> 16 & 255, height >> 8 & 255,
+                                        height & 255, 8, color_type, 0, 0, 0 }));
+}
+
 } // namespace
 
 TEST(MipChain, BlockSizesAndLimits)
@@ -257,6 +277,29 @@ TEST(MipChain, ReductionMatchesTheIntegerFormulaOnRandomBlocks)
     }
 }
 
+// A chain whose rows from some row on are zero (a file cut short) builds only the rows
+// that hold data; the result is the whole build's, to the byte.
+TEST(MipChain, FilledRowsBuildLikeTheWholeChain)
+{
+    uint32_t seed = 99;
+    struct Case { int w, h, channels, filled; } cases[] = {
+        { 16, 16, 3, 0 }, { 16, 16, 3, 5 }, { 16, 16, 4, 16 }, { 13, 7, 4, 3 }, { 1, 9, 3, 4 },
+        { 9, 1, 4, 1 }, { 9, 1, 3, 0 }, { 64, 33, 4, 32 }, { 2, 2, 3, 1 },
+    };
+    for (const Case& c : cases) {
+        const size_t bytes = image_mip_bytes(c.w, c.h, c.channels);
+        std::vector<uint8_t> whole(bytes, 0);
+        for (size_t i = 0; i < static_cast<size_t>(c.w) * c.filled * c.channels; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            whole[i] = static_cast<uint8_t>(seed >> 24);
+        }
+        std::vector<uint8_t> part = whole;
+        image_build_mips(whole.data(), c.w, c.h, c.channels, 1);
+        image_build_mips_filled(part.data(), c.w, c.h, c.channels, 1, c.filled);
+        EXPECT_EQ(part, whole) << c.w << "x" << c.h << " filled " << c.filled;
+    }
+}
+
 TEST(MipChain, BuildFillsEveryLevelDownToOnePixel)
 {
     // 5 x 3 RGB: levels 5 x 3, 2 x 1, 1 x 1.
@@ -341,6 +384,20 @@ TEST(Netpbm, ScalingAndHeaders)
     d = read_rgb_bytes("P6 2 1 255\n" + bytes_of({ 1, 2, 3 }));
     ASSERT_EQ(d.ok, 1);
     EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 1, 2, 3, 0, 0, 0 }));
+
+    // Samples above the maximum are the maximum, never wrapped (200 * 255 / 15 is 3400).
+    d = read_rgb_bytes("P6 1 1 15\n" + bytes_of({ 200, 16, 15 }));
+    ASSERT_EQ(d.ok, 1);
+    EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 255, 255, 255 }));
+    d = read_rgb_bytes("P3 1 1 15 200 16 3");
+    ASSERT_EQ(d.ok, 1);
+    EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 255, 255, 51 }));
+    d = read_rgb_bytes("P5 2 1 15\n" + bytes_of({ 200, 5 }), 1);
+    ASSERT_EQ(d.ok, 1);
+    EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 255, 85 }));
+    d = read_rgb_bytes("P2 2 1 3 9 1", 1);
+    ASSERT_EQ(d.ok, 1);
+    EXPECT_EQ(d.level0, (std::vector<uint8_t>{ 255, 85 }));
 
     d = read_rgb_bytes("P5 3 1 255\nabc", 1);
     ASSERT_EQ(d.ok, 1);
@@ -539,6 +596,59 @@ TEST(Png, InterlacedImageReadsLikeThePlainOne)
     for (int i = 0; i < 15; i++)
         EXPECT_EQ(samples[i], data[2 * i] << 8 | data[2 * i + 1]) << i;
     free(samples);
+}
+
+// libpng takes a chunk longer than its limit for a benign error; the readers end there,
+// before the header's 16384 x 16384 sizes any block (41 bytes would cost gigabytes).
+TEST(Png, ChunkBeyondTheLimitEndsTheReadAtItsHeader)
+{
+    const std::string file = PNG_SIGNATURE + png_ihdr(16384, 16384, 6) +
+                             bytes_of({ 0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T' });
+    ASSERT_EQ(file.size(), 41u);
+    const std::string path = write_fixture("long_chunk.png", file);
+    uint8_t* pixels = nullptr;
+    uint16_t* samples = nullptr;
+    int w = 0, h = 0, channels = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(png_io_read_mips(path.c_str(), &pixels, &w, &h, &channels), 0);
+    EXPECT_EQ(png_io_read_gray16(path.c_str(), &samples, &w, &h), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // Both reads ended as errors at the chunk's header: neither went on to read the data.
+    size_t errors = 0;
+    for (size_t at = 0; (at = said.find("libpng error: IDAT: chunk data is too large", at)) != std::string::npos; ++at)
+        ++errors;
+    EXPECT_EQ(errors, 2u) << said;
+    EXPECT_EQ(said.find("unexpected end"), std::string::npos) << said;
+}
+
+// Other benign errors stay warnings: a duplicate gAMA and text chunks with bad keywords
+// are reported, and the image loads.
+TEST(Png, HarmlessAncillaryFaultsStillLoad)
+{
+    const std::string gama = png_chunk("gAMA", bytes_of({ 0, 0, 0xB1, 0x8F }));
+    std::string idat;
+    {
+        const std::string raw = bytes_of({ 0, 10, 20, 30, 40, 50, 60 });
+        uLongf n = compressBound(static_cast<uLong>(raw.size()));
+        std::vector<Bytef> packed(n);
+        ASSERT_EQ(compress(packed.data(), &n, reinterpret_cast<const Bytef*>(raw.data()),
+                           static_cast<uLong>(raw.size())), Z_OK);
+        idat = png_chunk("IDAT", std::string(packed.begin(), packed.begin() + n));
+    }
+    const std::string file = PNG_SIGNATURE + png_ihdr(2, 1, 2) + gama + gama +
+                             png_chunk("tEXt", std::string(" bad key\0hello", 14)) +
+                             png_chunk("tEXt", std::string("\0no key", 7)) + idat + png_chunk("IEND", "");
+    const std::string path = write_fixture("ancillary.png", file);
+    uint8_t* pixels = nullptr;
+    int w = 0, h = 0, channels = 0;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(png_io_read_mips(path.c_str(), &pixels, &w, &h, &channels), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("libpng warning: gAMA: duplicate"), std::string::npos) << said;
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(channels, 3);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 6), (std::vector<uint8_t>{ 10, 20, 30, 40, 50, 60 }));
+    free(pixels);
 }
 
 TEST(Png, TruncatedAndForeignFilesFail)

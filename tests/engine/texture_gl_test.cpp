@@ -3,6 +3,7 @@
 #include "engine/msg.h"
 #include "engine/runtime.h"
 #include "engine/texture.h"
+#include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/test_env.h"
 #include "tools/common/image_write.h"
@@ -160,6 +161,53 @@ TEST_F(TextureTest, NonPowerOfTwoIsResampledWithAWarning)
         EXPECT_EQ(p[(c.y * 128 + c.x) * 3 + 1], c.sy) << c.x << "," << c.y;
     }
     EXPECT_EQ(level_side(tid, 7, GL_TEXTURE_WIDTH), 1);
+}
+
+// Short binary pixel data reads as far as it goes, the rest zero, through the resampling
+// of a side that is not a power of two; a header alone gives a black texture.
+TEST_F(TextureTest, ShortPixelDataKeepsTheBytesReadThroughResampling)
+{
+    // 3 x 3, five pixels given: rows 0 and 1 (two pixels of it) hold data, row 2 is zero.
+    std::string ppm = "P6 3 3 255\n";
+    for (int i = 0; i < 5; i++)
+        ppm += std::string{ char(10 + i), char(100 + i), char(200 - i) };
+    write_data("short.ppm", ppm);
+    const unsigned tid = texture_load("@short.ppm");
+    ASSERT_NE(tid, 0u);
+    ASSERT_EQ(level_side(tid, 0, GL_TEXTURE_WIDTH), 4);
+    std::vector<uint8_t> source(3 * 3 * 3, 0);
+    memcpy(source.data(), ppm.data() + ppm.size() - 15, 15);
+    std::vector<uint8_t> chain(image_mip_bytes(4, 4, 3));
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            memcpy(&chain[(y * 4 + x) * 3], &source[((y * 3 / 4) * 3 + x * 3 / 4) * 3], 3);
+    image_build_mips_rgb(chain.data(), 4, 4);
+    EXPECT_EQ(read_level(tid, 0, 3), std::vector<uint8_t>(chain.begin(), chain.begin() + 48));
+    EXPECT_EQ(read_level(tid, 1, 3), std::vector<uint8_t>(chain.begin() + 48, chain.begin() + 60));
+    EXPECT_EQ(read_level(tid, 2, 3), std::vector<uint8_t>(chain.begin() + 60, chain.end()));
+
+    write_data("header.ppm", "P6 64 64 255\n");
+    const unsigned black = texture_load("@header.ppm");
+    ASSERT_NE(black, 0u);
+    for (int level : { 0, 3, 6 }) {
+        const std::vector<uint8_t> p = read_level(black, level, 3);
+        EXPECT_TRUE(std::all_of(p.begin(), p.end(), [](uint8_t v) { return v == 0; })) << level;
+    }
+}
+
+// Damaged gzip data ends the image where the damage is; the texture keeps what was read and
+// the log names the file.
+TEST_F(TextureTest, DamagedGzipKeepsWhatWasReadAndSaysSo)
+{
+    std::string gz = test_gzip_bytes("P6 2 1 255\n" + std::string("\x01\x02\x03\x04\x05\x06", 6));
+    gz[gz.size() - 8] ^= 0x55; // the CRC of the trailer
+    write_data("damaged.ppm.gz", gz);
+    const unsigned tid = texture_load("@damaged.ppm");
+    ASSERT_NE(tid, 0u);
+    const std::vector<uint8_t> p = read_level(tid, 0, 3);
+    EXPECT_EQ(p, (std::vector<uint8_t>{ 1, 2, 3, 4, 5, 6 }));
+    EXPECT_NE(test_env_read_file(test_env_log_path()).find("Texture '@damaged.ppm': damaged data"),
+              std::string::npos);
 }
 
 TEST_F(TextureTest, CacheMatchesIgnoringCaseAndBang)
@@ -328,6 +376,9 @@ TEST_F(TextureTest, BrokenAnimationsYieldNoTexture)
         { "index past the frames", "2 1 8 1 0 1 " + f, nullptr },
         { "negative index", "1 1 8 1 -1 " + f, nullptr },
         { "huge count", "1 99999999 8 1 0 " + f, nullptr },
+        // Names from the file stay inside the data folders.
+        { "absolute frame name", "1 1 8 1 0 PNG " + test_env_game_folder() + "/frame.png\n", nullptr },
+        { "frame name above the folders", "1 1 8 1 0 PNG @../frame.png\n", nullptr },
         { "short sequence", "3 1 8 1 0 0", nullptr },
         { "no frames", "1 0 8 1 0", nullptr },
     };
@@ -341,6 +392,20 @@ TEST_F(TextureTest, BrokenAnimationsYieldNoTexture)
             EXPECT_EQ(newest_message(), c.message) << c.what;
         }
     }
+    EXPECT_NE(test_env_read_file(test_env_log_path()).find("Refusing the name '@../frame.png'"),
+              std::string::npos);
+
+    // The frame count's cap counts valid frames: 1024 of 1 x 1 load, 1025 do not.
+    const std::string pixel = frame(9, 8, 7, 1, 1);
+    for (int frames : { 1024, 1025 }) {
+        std::string body = "ANIM1 1 " + std::to_string(frames) + " 8 1 0";
+        for (int i = 0; i < frames; i++)
+            body += " " + pixel;
+        const std::string name = "frames" + std::to_string(frames) + ".seq";
+        write_data(name, body);
+        EXPECT_EQ(texture_load(("@" + name).c_str()) != 0u, frames == 1024) << frames;
+    }
+
     // A good one built from PNG frames, with blanks around the names.
     write_data("good.seq", "ANIM1 2 2 8 1 1 0 PNG   @frame.png  \nPNG @frame.png\n");
     unsigned tid = texture_load("@good.seq");

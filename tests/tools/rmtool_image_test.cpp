@@ -28,6 +28,20 @@ TEST(RmtoolImage, PrintsSizeAndChannelSums)
     r = rmtool("image '" + h7 + "'");
     EXPECT_EQ(r.out, "1 1 200 0 0 7\n");
 
+    // PPM and PGM through their own readers, binary and ASCII; PGM gray counts in each colour.
+    struct Case { const char* name; std::string bytes; const char* out; } cases[] = {
+        { "probe.ppm", std::string("P6 2 1 255\n") + "\x0a\x14\x1e\x01\x02\x03", "2 1 11 22 33 510\n" },
+        { "ascii.ppm", "P3 1 2 15 15 0 7 1 2 3", "1 2 272 34 170 510\n" },
+        { "probe.pgm", std::string("P5 3 1 255\n") + "\x01\x02\x03", "3 1 6 6 6 765\n" },
+        { "ascii.pgm", "P2 2 1 3 3 1", "2 1 340 340 340 510\n" },
+    };
+    for (const Case& c : cases) {
+        test_env_write_file(test_env_game_folder() + "/" + c.name, c.bytes);
+        r = rmtool(std::string("image @") + c.name);
+        EXPECT_EQ(r.code, 0) << c.name << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name;
+    }
+
     r = rmtool("image @no-such.png");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");

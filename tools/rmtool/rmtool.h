@@ -31,7 +31,10 @@ int rmtool_engine_sound(int argc, char** argv);
 int rmtool_window(int argc, char** argv);
 
 // rmtool_image.cpp
-int rmtool_image(int argc, char** argv);  // image FILE: "W H SR SG SB SA" of the RGBA decode
+// image FILE: "W H SR SG SB SA", the channel sums of level 0 as RGBA, read by the game's own
+// reader of its format (PPM, PGM, H6, H7 or PNG; gray counts in each colour, alpha 255
+// where the format has none).
+int rmtool_image(int argc, char** argv);
 int rmtool_gray16(int argc, char** argv); // gray16 FILE: "W H SUM" of the 16-bit gray decode
 
 // rmtool_track.cpp
