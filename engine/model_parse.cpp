@@ -122,6 +122,11 @@ Model* read_part(Text& t, const PartHeader& h, int weights, const char* name, in
                         name, index, h.vertices, h.triangles);
         return nullptr;
     }
+    if (!std::isfinite(h.shininess) || !std::isfinite(h.env_intensity) || !std::isfinite(h.specular[0])
+        || !std::isfinite(h.specular[1]) || !std::isfinite(h.specular[2])) {
+        talc_log_printf("model %.900s: part %d has a material value that is not finite\n", name, index);
+        return nullptr;
+    }
     // Every number takes at least one byte and one separator: a count that the rest of
     // the file cannot hold is corrupt, whatever the allocation would have cost.
     int64_t numbers = int64_t(h.vertices) * (8 + weights) + int64_t(h.triangles) * 3;

@@ -30,6 +30,8 @@ bool value_ok(float v, bool positive)
     return std::isfinite(v) && (positive ? v > 0.0f : v >= 0.0f);
 }
 
+} // namespace
+
 Shape* shape_read(const char* name)
 {
     Stream* in = stream_open(name, "rb");
@@ -71,8 +73,6 @@ Shape* shape_read(const char* name)
     stream_close(in);
     return s;
 }
-
-} // namespace
 
 const Shape* shape_load(const char* name)
 {

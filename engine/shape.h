@@ -27,6 +27,9 @@ struct Shape {
 // The cached shape of a file, reading it on first request; null (nothing cached) when the
 // file is missing or unreadable. A bad count or value posts one log line. Never freed.
 const Shape* shape_load(const char* name);
+// The shape of a file read afresh, outside the cache: one allocation that the caller frees
+// with free(); null when missing or unreadable, after the log line of a bad count or value.
+Shape* shape_read(const char* name);
 // A private copy of the cached shape in one allocation, freed by the owner with free();
 // null when the shape cannot be loaded.
 Shape* shape_instance(const char* name);

@@ -18,6 +18,11 @@ Stream* stream_open_range(const char* path, long offset, int size, int gzip, con
 // exponent.
 long double stream_decimal_value(long double mantissa, long exponent, bool negative);
 
+// Significant digits a decimal keeps; later ones only move the exponent (integer digits)
+// or are dropped (fraction digits). A long double holds about 19, so the value is the
+// same, and a mantissa of thousands of digits can no longer overflow into inf / inf.
+enum { STREAM_DECIMAL_DIGITS = 40 };
+
 // %f over any byte source: next() gives the next byte or -1 without taking it, take()
 // takes it. An optional sign, digits with at most one point, an optional exponent.
 // The stream reader and the model reader (which parses from memory) both use it, so a
@@ -33,11 +38,18 @@ int stream_read_decimal(Next next, Take take, long double* out)
     }
     long double mantissa = 0;
     long exponent = 0;
+    int significant = 0; // digits kept since the first non-zero one
     while ((c = next()) >= 0) {
         if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
-            if (point && exponent > -1000000)
-                --exponent;
+            if (significant < STREAM_DECIMAL_DIGITS) {
+                mantissa = mantissa * 10 + (c - '0');
+                if (mantissa != 0)
+                    ++significant;
+                if (point && exponent > -1000000)
+                    --exponent;
+            } else if (!point && exponent < 1000000) {
+                ++exponent;
+            }
             any = true;
         } else if (c == '.' && !point) {
             point = true;

@@ -180,19 +180,38 @@ int talc_time_now(long* seconds, long* microseconds)
     return 1;
 }
 
+long long talc_sleep_total_us(long seconds, long microseconds)
+{
+    // 64-bit microseconds that saturate: no interval wraps into a short or negative one.
+    long long total = 0;
+    if (__builtin_mul_overflow((long long)seconds, 1000000LL, &total) ||
+        __builtin_add_overflow(total, (long long)microseconds, &total))
+        return seconds < 0 ? LLONG_MIN : LLONG_MAX;
+    return total;
+}
+
+uint32_t talc_sleep_piece_ms(long long milliseconds)
+{
+    return milliseconds > TALC_SLEEP_PIECE_MS ? uint32_t(TALC_SLEEP_PIECE_MS) : uint32_t(milliseconds);
+}
+
 void talc_sleep(long seconds, long microseconds)
 {
-    // 64-bit microseconds: no interval wraps, and a negative one is no wait at all.
-    long long total_us = (long long)seconds * 1000000LL + microseconds;
+    // A negative interval is no wait at all.
+    const long long total_us = talc_sleep_total_us(seconds, microseconds);
     if (total_us <= 0)
         return;
     uint64_t t0 = host_time_us();
     long long m = total_us / 1000;
-    if (m >= 2)
-        host_sleep_ms(uint32_t(m - 1));
-    else if (m == 1)
-        host_sleep_ms(1);
-    uint64_t target = t0 + uint64_t(total_us);
+    // The host sleeps at most 2^32 - 1 ms at a time: a longer interval sleeps in pieces
+    // instead of being cut short and spent polling.
+    for (long long left = m >= 2 ? m - 1 : m; left > 0;) {
+        const uint32_t piece = talc_sleep_piece_ms(left);
+        host_sleep_ms(piece);
+        left -= piece;
+    }
+    // Saturated intervals end at the last microsecond the clock can count.
+    const uint64_t target = t0 > UINT64_MAX - uint64_t(total_us) ? UINT64_MAX - 1 : t0 + uint64_t(total_us);
     // The clock reads whole microseconds, so t0 may lie up to 1 us after the true start:
     // wait until the reading passes the target, never a fraction short of the interval.
     while (host_time_us() <= target)

@@ -84,6 +84,13 @@ bool parse_int(const char* text, int* out)
     return true;
 }
 
+// As atoi: a text that is no number gives 0; a number out of range saturates.
+int int_or_zero(const char* text)
+{
+    int v = 0;
+    return parse_int(text, &v) ? v : 0;
+}
+
 // A decimal real at the start of text. nan and inf are refused: every real option is a
 // range or a rate, and a non-finite one would poison what it feeds.
 bool parse_real(const char* text, double* out)
@@ -246,19 +253,19 @@ int options_read(int argc, char** argv, MainOptions* out)
             parse_int(v, &yres);
         } else if (options_match(&c, "--depth", &v)) {
             if (v)
-                out->depth = atoi(v);
+                out->depth = int_or_zero(v);
         } else if (options_match(&c, "--draw-fps", &v)) {
             if (v)
-                draw_fps = atoi(v);
+                draw_fps = int_or_zero(v);
         } else if (options_match(&c, "--draw-time", &v)) {
             if (v)
-                draw_time = atoi(v);
+                draw_time = int_or_zero(v);
         } else if (options_match(&c, "--draw-ping", &v)) {
             if (v)
-                draw_ping = atoi(v);
+                draw_ping = int_or_zero(v);
         } else if (options_match(&c, "--draw-render-stats", &v)) {
             if (v)
-                draw_render_stats = atoi(v);
+                draw_render_stats = int_or_zero(v);
         } else if (options_match(&c, "--accurate-skip", nullptr)) {
             accurate_skip = 1;
         } else if (options_match(&c, "--track", &v)) {

@@ -25,6 +25,7 @@
 #include "terrain/terrain_mesh.h"
 #include "terrain/tileinfo.h"
 #include "terrain/track_file.h"
+#include "terrain/track_objects_internal.h"
 
 namespace {
 
@@ -204,11 +205,19 @@ int read_shadows(Terrain* t, const char* folder)
     return 1;
 }
 
-void read_decals(Terrain* t, Stream* s)
+void read_decals(Terrain* t, Stream* s, const char* folder)
 {
     float x, z, angle, width, aspect;
     char name[1024];
-    while (stream_scanf(s, "[ %f %f ] %f %f %f %1023s ", &x, &z, &angle, &width, &aspect, name) == 6) {
+    for (int entry = 1; stream_scanf(s, "[ %f %f ] %f %f %f %1023s ", &x, &z, &angle, &width, &aspect,
+                                     name) == 6; ++entry) {
+        // A number beyond float range reads as infinity: the entry is refused and the rest
+        // load (kept, it would be saved as text that ends the next reading there).
+        const float v[5] = { x, z, angle, width, aspect };
+        if (!track_all_finite(v, 5)) {
+            talc_log_printf("%.900s/decals: decal %d has a number out of range, skipped\n", folder, entry);
+            continue;
+        }
         const unsigned texture = texture_load_checked(name);
         if (!texture) {
             // Kept as text so that the editor's next save does not drop it.
@@ -234,7 +243,7 @@ int read_decal_file(Terrain* t, const char* folder)
     for (GrowArray& cell : t->decal_grid)
         ok = ok && talc_array_init(&cell, sizeof(int));
     if (ok) {
-        read_decals(t, s);
+        read_decals(t, s, folder);
         for (int i = 0; i < t->decals.count; ++i)
             decals_grid_add(t, i);
     } else {
@@ -271,9 +280,11 @@ int terrain_load(Terrain* t, const char* folder)
         stream_close(hf);
         return 0;
     }
+    // A height is the minimum plus the sample times the range over 65535: a range that
+    // overflows once multiplied by a sample would make every height infinite.
     if (level < TERRAIN_LEVEL_MIN || level > TERRAIN_LEVEL_MAX || !std::isfinite(spacing) ||
         !(spacing > 0.0f) || !std::isfinite(min_height) || !std::isfinite(max_height) ||
-        !std::isfinite(max_height - min_height)) {
+        !std::isfinite((max_height - min_height) * 65535.0f)) {
         msg_post(MSG_BAD_PARAMETERS);
         stream_close(hf);
         return 0;

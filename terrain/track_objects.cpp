@@ -191,10 +191,19 @@ void billboards_load(const char* path)
     Stream* s = stream_open(path, "rb");
     if (!s)
         return;
-    float x, y, z, size, aspect;
+    float v[5]; // x, y, z, size, aspect
     char name[TRACK_OBJECT_NAME_MAX + 1];
-    while (stream_scanf(s, "[ %f %f %f ] %f %f %1023s ", &x, &y, &z, &size, &aspect, name) == 6)
-        billboards_add(x, y, z, size, aspect, name);
+    // A number beyond float range reads as infinity: that entry is refused, and the reading
+    // goes on with the next one (stored, it would be saved as text that reads back as
+    // nothing, and every later entry would be lost with it).
+    for (int entry = 1; stream_scanf(s, "[ %f %f %f ] %f %f %1023s ", &v[0], &v[1], &v[2], &v[3],
+                                     &v[4], name) == 6; ++entry) {
+        if (!track_all_finite(v, 5)) {
+            talc_log_printf("%.900s: billboard %d has a number out of range, skipped\n", path, entry);
+            continue;
+        }
+        billboards_add(v[0], v[1], v[2], v[3], v[4], name);
+    }
     stream_close(s);
 }
 
@@ -252,12 +261,18 @@ void statues_load(const char* path, Ripemd160State* digest)
         companion_memo_stop();
         return;
     }
-    float x, y, z, angle;
+    float v[4]; // x, y, z, angle
     char model[TRACK_OBJECT_NAME_MAX + 1], texture[TRACK_OBJECT_NAME_MAX + 1],
         shape[TRACK_OBJECT_NAME_MAX + 1];
-    while (stream_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &angle, model,
-                        texture, shape) == 7)
-        statues_add(x, y, z, angle, model, texture, strcmp(shape, "null") == 0 ? nullptr : shape);
+    // As with billboards: an entry with a number out of range is refused, the rest load.
+    for (int entry = 1; stream_scanf(s, "[ %f %f %f ] %f %1023s %1023s %1023s ", &v[0], &v[1], &v[2],
+                                     &v[3], model, texture, shape) == 7; ++entry) {
+        if (!track_all_finite(v, 4)) {
+            talc_log_printf("%.900s: statue %d has a number out of range, skipped\n", path, entry);
+            continue;
+        }
+        statues_add(v[0], v[1], v[2], v[3], model, texture, strcmp(shape, "null") == 0 ? nullptr : shape);
+    }
     stream_close(s);
     // The memo serves one load (flaps and file); statues added later search afresh.
     companion_memo_stop();

@@ -10,6 +10,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,11 @@ TEST(ModelParse, BadPartsShortenTheChainAndBadFilesGiveNothing)
     const std::string negative_count = "16 1 1 1 1 -3 1\n";
     const std::string not_finite = "16 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\n1e999 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
     const std::string letters = "16 1 1 1 1 3 1\n0 0 0 0 0 1 0 0\nx 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
+    // Shininess, environment intensity and specular colour must be finite as the vertices.
+    const std::string body = " 3 1\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n";
+    const std::string material[] = { "1e39 1 1 1 1" + body, "16 -1e39 1 1 1" + body,
+                                     "16 1 1e39 1 1" + body, "16 1 1 -1e39 1" + body,
+                                     "16 1 1 1 1e39" + body };
     struct Case { std::string text; int parts; } cases[] = {
         { "HV1\n" + good + good, 2 },
         { "HV1\n" + good + bad_index + good, 1 },
@@ -134,6 +141,11 @@ TEST(ModelParse, BadPartsShortenTheChainAndBadFilesGiveNothing)
         { "HV1\n" + good + negative_count, 1 },
         { "HV1\n" + good + not_finite, 1 },
         { "HV1\n" + good + letters, 1 },
+        { "HV1\n" + good + material[0], 1 },
+        { "HV1\n" + good + material[1], 1 },
+        { "HV1\n" + good + material[2], 1 },
+        { "HV1\n" + good + material[3], 1 },
+        { "HV1\n" + material[4] + good, 0 },
         { "HV1\n" + bad_index, 0 },
         { "HV1\n" + huge, 0 },
         { "HV1\n", 0 },
@@ -156,6 +168,7 @@ TEST(ModelParse, BadPartsShortenTheChainAndBadFilesGiveNothing)
     EXPECT_NE(log.find("more than the file holds"), std::string::npos);
     EXPECT_NE(log.find("uses vertex 3 of 3"), std::string::npos);
     EXPECT_NE(log.find("17 bone weights per vertex"), std::string::npos);
+    EXPECT_NE(log.find("part 1 has a material value that is not finite"), std::string::npos);
 }
 
 TEST(ModelTangents, QuadTangentsFollowTheTextureWhetherMirroredOrNot)
@@ -506,6 +519,21 @@ TEST(ModelParse, MemoryReaderAgreesWithTheStreamReader)
                                  " 0 0  0 0 1  0 0\n1 0 0 0 0 1 1 0\n0 1 0 0 0 1 0 1\n0 1 2\n" +
                                  triangle("8");
         expect_same_both_ways(text, n);
+        // Both readers share one number reader, so the C library is the independent
+        // reference: where strtod takes the whole text as a decimal, the value is its float.
+        char* end = nullptr;
+        const double reference = strtod(n, &end);
+        const bool decimal = *n && *end == 0 && !strpbrk(n, "xXnNiI");
+        if (!decimal)
+            continue;
+        Model* m = model_parse("@reference.hv", text.data(), text.size());
+        if (!std::isfinite(static_cast<float>(reference))) {
+            EXPECT_EQ(m, nullptr) << n; // a vertex beyond float range fails its part
+        } else {
+            ASSERT_NE(m, nullptr) << n;
+            EXPECT_EQ(bits(m->positions[0]), bits(static_cast<float>(reference))) << n;
+        }
+        model_free(m);
     }
     // Separators and layout: tabs, carriage returns, form feeds, no final line feed, the
     // plain form and a weighted file whose name word is long.

@@ -23,6 +23,21 @@ TEST(Rand15, StaysInFifteenBitsAndCoversTheRange)
         EXPECT_GT(n, 5000);
 }
 
+// The classic 15-bit generator, x = x * 1103515245 + 12345 returning bits 16 to 30: the
+// sequences the C standard's sample implementation gives for these seeds.
+TEST(Rand15, KnownAnswers)
+{
+    struct Case { unsigned seed; std::vector<int> values; } cases[] = {
+        { 1, { 16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086 } },
+        { 12345, { 21468, 9988, 22117, 3498, 16927 } },
+    };
+    for (const Case& c : cases) {
+        rand15_seed(c.seed);
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(rand15_next(), c.values[i]) << "seed " << c.seed << " value " << i;
+    }
+}
+
 TEST(Rand15, SameSeedSameSequence)
 {
     rand15_seed(77);

@@ -246,6 +246,12 @@ int run_scan(Stream* s, const char* format, const char* kinds, Slots& v)
 
 TEST(StreamScanf, ConversionsTable)
 {
+    // Thousands of digits, which once made the mantissa inf and the value inf / inf.
+    const std::string thirds = "0." + std::string(5000, '3');
+    const std::string seven = "7" + std::string(5000, '0') + ".5e-5000";
+    const std::string huge = "1" + std::string(5000, '0');
+    const std::string tiny = "0." + std::string(5000, '0') + "1";
+    const std::string ones = "1" + std::string(60, '1') + "e-60";
     struct Case { const char* format; const char* input; const char* kinds; int ret; const char* values; int next; } cases[] = {
         // white space and literals
         { " %1023s ", "  abc def", "s", 1, "abc", 'd' },
@@ -295,6 +301,12 @@ TEST(StreamScanf, ConversionsTable)
         { "%f", "x", "f", 0, "-7", 'x' },
         { "%f", "1e400", "f", 1, "inf", -1 },
         { "%f", "0e5000", "f", 1, "0", -1 },
+        // Past 40 significant digits the rest only moves the exponent: never inf / inf.
+        { "%f", thirds.c_str(), "f", 1, "0.333333343", -1 },
+        { "%f", seven.c_str(), "f", 1, "7", -1 },
+        { "%f", huge.c_str(), "f", 1, "inf", -1 },
+        { "%f", tiny.c_str(), "f", 1, "0", -1 },
+        { "%Lf", ones.c_str(), "L", 1, "1.11111111111111111112", -1 },
         { "%Lf", "-0.0e99999", "L", 1, "-0", -1 },
         { "%3f", "1.25", "f", 1, "1.20000005", '5' },
         { "%lf", "0.1", "d", 1, "0.10000000000000001", -1 },

@@ -397,6 +397,32 @@ TEST(TalcSleep, NegativeOrZeroIntervalReturnsAtOnce)
     }
 }
 
+// An interval too large for 64-bit microseconds saturates instead of wrapping, and one
+// longer than the host's 32-bit milliseconds is slept in pieces that add up to it.
+TEST(TalcSleep, HugeIntervalsSaturateAndSleepInPieces)
+{
+    EXPECT_EQ(talc_sleep_total_us(LONG_MAX, 0), LLONG_MAX);
+    EXPECT_EQ(talc_sleep_total_us(LONG_MAX, LONG_MAX), LLONG_MAX);
+    EXPECT_EQ(talc_sleep_total_us(9223372036854L, 775807), LLONG_MAX);
+    EXPECT_EQ(talc_sleep_total_us(9223372036854L, 775808), LLONG_MAX);
+    EXPECT_EQ(talc_sleep_total_us(LONG_MIN, 0), LLONG_MIN);
+    EXPECT_EQ(talc_sleep_total_us(1, -2000000), -1000000);
+    EXPECT_EQ(talc_sleep_total_us(4320000, 5), 4320000000005LL); // 50 days
+    const long long fifty_days_ms = 4320000000LL;                 // beyond 2^32 - 1
+    long long slept = 0;
+    int pieces = 0;
+    for (long long left = fifty_days_ms; left > 0; ++pieces) {
+        const uint32_t piece = talc_sleep_piece_ms(left);
+        ASSERT_GT(piece, 0u);
+        slept += piece;
+        left -= piece;
+    }
+    EXPECT_EQ(slept, fifty_days_ms);
+    EXPECT_EQ(pieces, 5);
+    EXPECT_EQ(talc_sleep_piece_ms(LLONG_MAX / 1000), uint32_t(1) << 30);
+    EXPECT_EQ(talc_sleep_piece_ms(12), 12u);
+}
+
 // ---- mutexes -----------------------------------------------------------------------
 
 TEST(TalcMutex, OwnerMayLockAgainAndCloseWhileHolding)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,6 +101,12 @@ TEST(CommandLine, EveryOptionAsOneTable)
           OPTIONS_CONTINUE, "", [](const Parsed& r) {
               EXPECT_EQ(draw_ping, 0); EXPECT_EQ(draw_fps, 1); EXPECT_EQ(draw_time, 2);
               EXPECT_EQ(draw_render_stats, 3); EXPECT_EQ(r.options.depth, 32); } },
+        // Out of range they saturate like every other integer option.
+        { { "--depth", "99999999999", "--draw-fps=-99999999999", "--draw-time", "4294967297",
+            "--draw-ping", "-4294967297", "--draw-render-stats=2147483648" },
+          OPTIONS_CONTINUE, "", [](const Parsed& r) {
+              EXPECT_EQ(r.options.depth, INT_MAX); EXPECT_EQ(draw_fps, INT_MIN); EXPECT_EQ(draw_time, INT_MAX);
+              EXPECT_EQ(draw_ping, INT_MIN); EXPECT_EQ(draw_render_stats, INT_MAX); } },
         { { "--track", "millbrook", "--password=secret" }, OPTIONS_CONTINUE, "", [](const Parsed&) {
               EXPECT_EQ(text(current_track), "millbrook"); EXPECT_EQ(text(net_password), "secret"); } },
         // --connect drops its prefix and the named track.

@@ -104,6 +104,19 @@ TEST(ShapeFile, CountsValuesAndBoundingRadius)
         EXPECT_STREQ(shape_get_name(s), path.c_str());
         EXPECT_EQ(s->template_shape, nullptr);
     }
+    // The cap counts valid spheres: 4096 load, 4097 are refused, whatever memory there is.
+    for (int count : { int(SHAPE_MAX_SPHERES), SHAPE_MAX_SPHERES + 1 }) {
+        std::string text = std::to_string(count) + "\n";
+        for (int i = 0; i < count; ++i)
+            text += "0 0 0 1 0.5 1000 10\n";
+        const Shape* s = shape_load(write_shape("cap", text).c_str());
+        if (count == SHAPE_MAX_SPHERES) {
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->sphere_count, SHAPE_MAX_SPHERES);
+        } else {
+            EXPECT_EQ(s, nullptr);
+        }
+    }
     EXPECT_EQ(shape_load("/nonexistent/none.shp"), nullptr);
     EXPECT_EQ(shape_instance("/nonexistent/none.shp"), nullptr);
 }

@@ -226,6 +226,7 @@ TEST_F(TerrainFiles, BrokenGroundsFailCleanly)
         { "spacing -2", with(0, "terrain.hf", "6 -2 0 10\n"), "Bad height field parameters" },
         { "huge maximum", with(0, "terrain.hf", "6 1.5 0 1e40\n"), "Bad height field parameters" },
         { "a range beyond floats", with(0, "terrain.hf", "6 1.5 -3e38 3e38\n"), "Bad height field parameters" },
+        { "a range that overflows when scaled", with(0, "terrain.hf", "6 1.5 0 3e38\n"), "Bad height field parameters" },
         { "short inline heights", with(1, "terrain.hf", short_inline), "Error reading heights" },
         { "no terrain.png", with(0, "terrain.png", "<remove>"), "Error reading heights" },
         { "damaged terrain.png", with(0, "terrain.png", "\x89PNG\r\n\x1a\n garbage"), "Error reading heights" },
@@ -257,6 +258,56 @@ TEST_F(TerrainFiles, BrokenGroundsFailCleanly)
     ASSERT_EQ(terrain_load(&t, "@good"), 1);
     EXPECT_EQ(terrain_load(&t, "@bad"), 0);
     EXPECT_TRUE(is_empty(t));
+}
+
+// A decal with a number beyond float range is refused with a log line; the ones after it
+// load, and a save writes nothing a reload would stop at.
+TEST_F(TerrainFiles, DecalsWithNumbersOutOfRangeAreSkipped)
+{
+    TrackGround g = small_ground();
+    g.decals = "[10 20] 0.5 4 2.5 @no/first.png\n"
+               "[1e39 7] 1 1 1 @no/huge_x.png\n"
+               "[8 7] 1 -1e39 1 @no/huge_width.png\n"
+               "[30 40] 3 2 1 @no/last.png\n";
+    test_write_track_files(folders.game + "/odd", track_ground_files(g, 0));
+    ASSERT_EQ(terrain_load(&t, "@odd"), 1);
+    ASSERT_EQ(t.lost_decals.count, 2);
+    const DecalText* d = (const DecalText*)t.lost_decals.data;
+    EXPECT_STREQ(d[0].texture_name, "@no/first.png");
+    EXPECT_STREQ(d[1].texture_name, "@no/last.png");
+    const std::string log = test_env_read_file(test_env_log_path());
+    EXPECT_NE(log.find("@odd/decals: decal 2 has a number out of range, skipped"), std::string::npos);
+    EXPECT_NE(log.find("@odd/decals: decal 3 has a number out of range, skipped"), std::string::npos);
+    current_track = "odd";
+    ASSERT_EQ(terrain_save(&t), 1);
+    EXPECT_EQ(test_env_read_file(folders.user + "/odd/decals"),
+              "[10.000000 20.000000] 0.500000 4.000000 2.500000 @no/first.png\n"
+              "[30.000000 40.000000] 3.000000 2.000000 1.000000 @no/last.png\n");
+}
+
+// The ground files commit all or none: when a later file cannot be put in place, the ones
+// already renamed go back, and every old file stays as it was.
+TEST_F(TerrainFiles, ASaveWhoseLaterRenameFailsKeepsEveryOldFile)
+{
+    const TrackGround g = small_ground();
+    test_write_track_files(folders.game + "/keep", track_ground_files(g, 0));
+    ASSERT_EQ(terrain_load(&t, "@keep"), 1);
+    current_track = "keep";
+    ASSERT_EQ(terrain_save(&t), 1);
+    const std::string user = folders.user + "/keep/";
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const char* name : { "terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap" })
+        before.push_back({ name, test_env_read_file(user + name) });
+    // The old tilemap cannot be moved aside: a folder that is not empty stands in the way.
+    fs::create_directories(user + "tilemap.kept/in_the_way");
+    terrain_dig(&t, 20.0f, 20.0f, 5.0f);
+    t.tile_map[0] = (uint8_t)(t.tile_map[0] == 1 ? 2 : 1);
+    EXPECT_EQ(terrain_save(&t), 0);
+    for (const auto& [name, bytes] : before)
+        EXPECT_EQ(test_env_read_file(user + name), bytes) << name;
+    fs::remove_all(user + "tilemap.kept");
+    for (const auto& entry : fs::directory_iterator(user))
+        EXPECT_EQ(entry.path().string().find(".saving"), std::string::npos) << entry.path();
 }
 
 TEST_F(TerrainFiles, FailedSaveLeavesTheOldFilesAlone)

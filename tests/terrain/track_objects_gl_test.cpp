@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "engine/msg.h"
@@ -347,7 +348,7 @@ TEST_F(ObjectsTest, LightingFile)
                        "  sun_color\t[ 0.9 0.8 0.7 ]\r\n"
                        "\n"
                        "ambient [ 0.3 0.3 nan ]\n"
-                       "sky_e @fsky.ppm  \n"
+                       "sky_e @fsky.ppm\r\n"
                        "fog [ 0.5 0.6 0.7 ] 0.002\n";
     for (int i = 0; i < 9; ++i)
         text += "flare_element [ " + std::to_string(i) + " 0 ] [ 1 0.5 0.25 ] 2 @flare.ppm\n";
@@ -368,7 +369,7 @@ TEST_F(ObjectsTest, LightingFile)
     EXPECT_FLOAT_EQ(scene_lighting.global_ambient[0], 0.1f);
     EXPECT_FLOAT_EQ(fog_density, 0.002f);
     EXPECT_FLOAT_EQ(fog_color[1], 0.6f);
-    EXPECT_STREQ(texture_name(sky_textures[1]), "@fsky.ppm");
+    EXPECT_STREQ(texture_name(sky_textures[1]), "@fsky.ppm"); // no CR kept in the name
     EXPECT_STREQ(texture_name(sky_textures[0]), "@sky-n.ppm"); // the default sky
     EXPECT_EQ(sky_textures[2], 0u);
     ASSERT_EQ(lens_flares.count, 2);
@@ -428,6 +429,57 @@ TEST_F(ObjectsTest, NamesFromTrackFilesStayInsideTheDataFolders)
     }
     EXPECT_NE(texture_load_checked("@inside.ppm"), 0u);
     EXPECT_NE(texture_load_checked("!@inside.ppm"), 0u);
+}
+
+// An entry with a number beyond float range is refused with a log line, and the entries
+// after it load; a save then writes only numbers that read back.
+TEST_F(ObjectsTest, EntriesWithNumbersOutOfRangeAreSkipped)
+{
+    test_game_file("tree.ppm", test_ppm_4x4(0, 90, 0));
+    test_game_file("billboards_odd", "[10 0 20] 12 0.5 @tree.ppm\n"
+                                     "[1e39 0 21] 10 0.4 @tree.ppm\n"
+                                     "[12 0 22] 10 -1e39 @tree.ppm\n"
+                                     "[13 0 23] 10 0.4 @tree.ppm\n");
+    billboards_load("@billboards_odd");
+    ASSERT_EQ(billboards.count, 2);
+    EXPECT_FLOAT_EQ(billboard_at(1)->x, 13.0f);
+    test_game_file("statues_odd", "[40 0 40] 1e39 @nomodel.hv @tree.ppm null\n"
+                                  "[50 0 -1e39] 1 @nomodel.hv @tree.ppm null\n"
+                                  "[60 1 60] 1 @nomodel.hv @tree.ppm null\n");
+    statues_load("@statues_odd", nullptr);
+    ASSERT_EQ(statues.count, 1);
+    EXPECT_FLOAT_EQ(statue_at(0)->x, 60.0f);
+    const std::string log = test_env_read_file(test_env_log_path());
+    for (const char* line : { "@billboards_odd: billboard 2 has a number out of range, skipped",
+                              "@billboards_odd: billboard 3 has a number out of range, skipped",
+                              "@statues_odd: statue 1 has a number out of range, skipped",
+                              "@statues_odd: statue 2 has a number out of range, skipped" })
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    ASSERT_EQ(billboards_save(), 1);
+    ASSERT_EQ(statues_save(), 1);
+    track_objects_init();
+    billboards_load(("@" + std::string(current_track) + "/billboards").c_str());
+    statues_load(("@" + std::string(current_track) + "/statues").c_str(), nullptr);
+    EXPECT_EQ(billboards.count, 2);
+    EXPECT_EQ(statues.count, 1);
+}
+
+// A folder named like the temporary file stands in the way: the save fails and the old
+// file is left as it was.
+TEST_F(ObjectsTest, ASaveBlockedByItsTemporaryNameKeepsTheOldFile)
+{
+    test_game_file("statues_keep", "[40 0 40] 1 @nomodel.hv @bale.ppm null\n");
+    statues_load("@statues_keep", nullptr);
+    ASSERT_EQ(statues_save(), 1);
+    const std::string before = user_file("objects/statues");
+    ASSERT_FALSE(before.empty());
+    const std::string blocker = test_env_user_folder() + "/objects/statues.saving";
+    std::filesystem::create_directories(blocker + "/in_the_way");
+    statues_add(50, 0, 50, 2, "@nomodel.hv", "@bale.ppm", nullptr);
+    EXPECT_EQ(statues_save(), 0);
+    EXPECT_EQ(user_file("objects/statues"), before);
+    std::filesystem::remove_all(blocker);
 }
 
 TEST_F(ObjectsTest, SavesWithoutATrackFailAndKeepTheOldFile)
