@@ -37,6 +37,7 @@
 #include "game/net_client.h"
 #include "game/net_race_link.h"
 #include "game/options.h"
+#include "frontend/race_sound_links.h"
 #include "game/race_stand_in.h"
 #include "game/series.h"
 #include "game/settings.h"
@@ -601,6 +602,8 @@ int main(int argc, char** argv)
     } else if (!run.options.no_sound) {
         run.main_audio = talc_audio_open(run.main_window);
     }
+    // Races set up from the menus build their engine sounds through these links.
+    race_sound_links_register(run.main_audio);
 
     TalcFrame* frame = nullptr;
     for (int tries = 0; !(frame = talc_frame_begin(run.main_window)); ++tries) {
