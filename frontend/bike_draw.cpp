@@ -218,15 +218,7 @@ void bike_draw(Bike* bike, int mode, const float eye[3])
     bound = { 0, 0, 0, gl_shaders_enabled ? SHADER_FIXED : -1, 1 };
 
     if (gl) {
-        glEnable(GL_LIGHTING);
-        glEnable(GL_LIGHT0);
-        const GLfloat material[4] = { 1, 1, 1, rider_alpha };
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        scene_begin_lit_pass();
         glColor4f(1, 1, 1, rider_alpha);
     }
 

@@ -11,6 +11,9 @@ struct TalcWindow;
 
 // The alpha of bikes, riders and statues: below 1 only while a faded rider is drawn.
 extern float rider_alpha;
+// Lighting, blending and texturing of the lit pass that statues and riders share, with
+// the material's alpha at rider_alpha.
+void scene_begin_lit_pass();
 
 // Render statistics, zeroed at the start of every scene_render_world.
 extern int billboard_draw_count;  // billboards drawn this frame

@@ -76,14 +76,8 @@ void bind_unit(int unit, unsigned texture)
 }
 } // namespace
 
-void scene_draw_track_objects(const float eye[3])
+void scene_begin_lit_pass()
 {
-    Statue* list = statues.count > 0 ? statue_at(0) : nullptr;
-    const bool units = gl_shaders_enabled && gl_entry_points.glActiveTextureARB;
-
-    // The lit pass.
-    if (gl_shaders_enabled)
-        shader_use(SHADER_LIT);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     const GLfloat material[4] = { 1, 1, 1, rider_alpha };
@@ -93,6 +87,17 @@ void scene_draw_track_objects(const float eye[3])
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+void scene_draw_track_objects(const float eye[3])
+{
+    Statue* list = statues.count > 0 ? statue_at(0) : nullptr;
+    const bool units = gl_shaders_enabled && gl_entry_points.glActiveTextureARB;
+
+    // The lit pass.
+    if (gl_shaders_enabled)
+        shader_use(SHADER_LIT);
+    scene_begin_lit_pass();
     unsigned bound = 0, normal = 0, specular = 0;
     bool first = true;
     for (int i = 0; i < statues.count; ++i) {
