@@ -25,11 +25,6 @@ void bike_set_personality(Bike* bike, const char* name)
     bike->robot.personality = 1;
 }
 
-void autopilot_step(Bike*)
-{
-    // Robots ride once their control is built; until then they leave their inputs alone.
-}
-
 float autopilot_line_progress(const Bike* bike)
 {
     const GrowArray* line = &bike->followed_line;

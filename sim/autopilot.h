@@ -29,6 +29,10 @@ void bike_set_personality(Bike* bike, const char* name);
 // tick calls it after the world step and before the bike update.
 void autopilot_step(Bike* bike);
 
+// The launch at the reaction time, seconds after it: the clutch let in over 0.25 s while the
+// rider stands up. The clutch value set.
+float autopilot_launch(Bike* bike, float seconds);
+
 // ---- queries ------------------------------------------------------------------------------
 // The robot's position along its followed line, in samples: the integer part is the last
 // sample behind the frame, the fraction how far it is toward the next one.
