@@ -197,7 +197,7 @@ void submit_chat()
         return;
     }
     console.chat_guard = game_clock;
-    if (net_client.net_socket >= 0)
+    if (race_net.net_socket >= 0)
         net_queue_text(console.line.buffer); // cut to one reliable message there
     else
         msg_post("Not connected to server");

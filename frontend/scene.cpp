@@ -79,8 +79,8 @@ void set_flaggers()
 void rider_fades(float fade[MAX_RIDERS])
 {
     FadeRace f = {};
-    f.online = net_client.net_socket >= 0;
-    f.own_slot = net_client.net_own_slot;
+    f.online = race_net.net_socket >= 0;
+    f.own_slot = race_net.net_own_slot;
     f.sim_tick = race.sim_tick;
     f.ghost_fade_distance = scene_view_settings().ghost_fade_distance;
     for (int i = 0; i < MAX_RIDERS; ++i) {
@@ -89,7 +89,7 @@ void rider_fades(float fade[MAX_RIDERS])
         r.present = b != nullptr;
         r.local = race.rider_kind[i] == RIDER_KIND_LOCAL;
         r.remote = race.rider_kind[i] == RIDER_KIND_REMOTE;
-        r.peer_last_tick = net_peers.peer_last_tick[i];
+        r.peer_last_tick = race_net.peer_last_tick[i];
         if (b && bike_get_frame_body(b)) {
             const dReal* p = dBodyGetPosition(bike_get_frame_body(b));
             for (int k = 0; k < 3; ++k)

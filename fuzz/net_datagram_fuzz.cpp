@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     game_clock = 10.0;
     NetClient& c = net_client;
     c.net_state = states[data[0] % 8];
-    c.net_own_slot = data[0] & 0x80 ? NET_NO_SLOT : 2;
-    c.net_start_position = data[0] & 0x40 ? NET_NO_SLOT : 2;
+    race_net.net_own_slot = data[0] & 0x80 ? NET_NO_SLOT : 2;
+    race_net.net_start_position = data[0] & 0x40 ? NET_NO_SLOT : 2;
     c.net_race_id = 1;
     race.rider_kind[2] = RIDER_KIND_LOCAL;
     race.rider_kind[4] = RIDER_KIND_REMOTE;

@@ -160,7 +160,7 @@ Bike* viewed_bike()
 
 int online()
 {
-    return net_client.net_socket >= 0;
+    return race_net.net_socket >= 0;
 }
 
 // Previous and Next Bike: the viewed rider's place in the classification moved by one.
@@ -176,7 +176,7 @@ void change_viewed(int delta)
             break;
         }
     const int next = std::clamp(place + delta, 0, count - 1);
-    const int warm_up = online() && net_client.net_start_position == NET_NO_SLOT;
+    const int warm_up = online() && race_net.net_start_position == NET_NO_SLOT;
     if (!control_local_viewed() || warm_up || settings.spy_mode)
         viewed_rider = race.classification[next].slot;
 }

@@ -76,7 +76,7 @@ bool recorded(int slot)
     const RiderKind k = race.rider_kind[slot];
     if (!online())
         return k == RIDER_KIND_LOCAL || k == RIDER_KIND_ROBOT;
-    return !(k == RIDER_KIND_LOCAL && net_client.net_start_position == NET_NO_SLOT);
+    return !(k == RIDER_KIND_LOCAL && race_net.net_start_position == NET_NO_SLOT);
 }
 
 const char* or_empty(const char* s)

@@ -29,7 +29,7 @@ int frame_run_steps(FrameTiming* t, double now, const FrameEvents* events, const
             while (events->next(events->user, &code, &pressed))
                 control_dispatch_event(code, pressed);
         }
-        const int offline = net_client.net_socket < 0;
+        const int offline = race_net.net_socket < 0;
         if (control_step_input() && offline)
             continue; // the editor's tool ran: the world stays still
         if (!offline)

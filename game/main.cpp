@@ -327,7 +327,7 @@ void draw_frame(TalcFrame* frame)
     }
     if (play.paused && run.options.paused_shown)
         draw_centred_line(2, "Paused");
-    if (control_local_viewed() && net_client.net_socket >= 0 && net_client.net_start_position == NET_NO_SLOT)
+    if (control_local_viewed() && race_net.net_socket >= 0 && race_net.net_start_position == NET_NO_SLOT)
         draw_centred_line(29, "Warmup mode - collisions disabled");
     menu_draw();
     // The back buffer is undefined after the swap: the screenshot is read now.
@@ -402,7 +402,7 @@ int frame_pass()
     }
     frame_sounds();
     double dt = frame_timing_measure(&run.timing, frame_clock_real(), run.options.lock_fps, run.options.warp);
-    if (net_client.net_socket >= 0)
+    if (race_net.net_socket >= 0)
         dt = frame_timing_online_scale(dt, net_client.net_server_tick, race.sim_tick, race.gate_drop_tick);
     frame_advance(&run.timing, dt);
     frame_cursor();
@@ -498,7 +498,7 @@ void bind_inputs()
 // ---- shut-down ----------------------------------------------------------------------------
 int shut_down()
 {
-    if (net_client.net_socket >= 0)
+    if (race_net.net_socket >= 0)
         net_send_disconnect();
     net_client_go_offline();
     series_record_moto_now();

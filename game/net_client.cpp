@@ -33,6 +33,7 @@ void net_client_reset_options()
 }
 
 static_assert(LINEUP_EMPTY == 0, "a cleared line-up is all empty places");
+static_assert(int(NET_NO_SLOT) == int(MAX_RIDERS), "race_net keeps the simulation's \"no slot\"");
 
 namespace {
 
@@ -65,7 +66,7 @@ void free_queue()
 // 1 when the datagram went out; a failure is posted with the socket layer's reason.
 int send_bytes(const uint8_t* data, int length)
 {
-    if (udp_send_to(net_client.net_socket, data, length, &net_client.net_server_address) >= 0)
+    if (udp_send_to(race_net.net_socket, data, length, &net_client.net_server_address) >= 0)
         return 1;
     if (udp_error_text)
         msg_postf("sendto error (%.100s)", udp_error_text);
@@ -76,7 +77,7 @@ int send_bytes(const uint8_t* data, int length)
 void put_header(uint8_t* m, int type)
 {
     m[0] = uint8_t(type);
-    le32_store(m + 1, uint32_t(net_client.net_own_slot));
+    le32_store(m + 1, uint32_t(race_net.net_own_slot));
     le32_store(m + 5, net_client.net_session);
 }
 
@@ -146,7 +147,7 @@ enum { RECEIVED_NONE = -1, RECEIVED_ERROR = -2 };
 // The next datagram straight from the socket: its length, RECEIVED_NONE or RECEIVED_ERROR.
 int receive_direct(uint8_t* buffer, UdpAddress* from)
 {
-    int n = udp_receive_from(net_client.net_socket, buffer, NET_DATAGRAM_MAX, from);
+    int n = udp_receive_from(race_net.net_socket, buffer, NET_DATAGRAM_MAX, from);
     if (n < 0) {
         if (!udp_error_text)
             return RECEIVED_NONE;
@@ -171,7 +172,7 @@ int receive_delayed(uint8_t* buffer, UdpAddress* from)
     while (q.count < NET_FAKE_LAG_ENTRIES) {
         FakeLagEntry& e = q.entries[(q.head + q.count) % NET_FAKE_LAG_ENTRIES];
         e.time_received = game_clock;
-        int n = udp_receive_from(net_client.net_socket, e.datagram, NET_DATAGRAM_MAX, &e.sender);
+        int n = udp_receive_from(race_net.net_socket, e.datagram, NET_DATAGRAM_MAX, &e.sender);
         if (n < 0) {
             if (udp_error_text) {
                 msg_post(udp_error_text);
@@ -220,12 +221,11 @@ bool for_our_race(const uint8_t* d)
 // A non-zero echo of one of our ticks gives our own ping.
 void take_echo(uint32_t echo)
 {
-    NetClient& c = net_client;
-    if (echo == 0 || c.net_own_slot >= NET_NO_SLOT)
+    if (echo == 0 || race_net.net_own_slot >= NET_NO_SLOT)
         return;
     if (!tick_ok(echo, "echo tick"))
         return;
-    net_peers.peer_ping[c.net_own_slot] = race.sim_tick - int(echo);
+    net_peers.peer_ping[race_net.net_own_slot] = race.sim_tick - int(echo);
 }
 
 void post_race_length()
@@ -267,7 +267,7 @@ void handle_accept(const uint8_t* d)
         refuse("own slot", slot);
         return;
     }
-    c.net_own_slot = int(slot);
+    race_net.net_own_slot = int(slot);
     c.net_session = le32_load(d + 5);
     if (le32_load(d + 9) != NET_PROTOCOL_VERSION) {
         msg_post("Server version does not match client version\n");
@@ -308,8 +308,10 @@ void handle_track(const uint8_t* d)
     }
     c.net_track_folder = track_folders[index];
     net_peers = NetPeers{}; // every line-up place LINEUP_EMPTY
+    for (int& t : race_net.peer_last_tick)
+        t = 0;
     c.net_server_time = 0;
-    c.net_start_position = NET_NO_SLOT;
+    race_net.net_start_position = NET_NO_SLOT;
     c.net_rider_info_slot = NET_NO_SLOT;
     c.net_server_tick = 0;
     c.net_gates_sent = 0;
@@ -354,9 +356,9 @@ void handle_own_info(const uint8_t* d)
         refuse("start position", position);
         return;
     }
-    c.net_start_position = int(position);
-    net_peers.net_line_up[c.net_own_slot] = LINEUP_HUMAN;
-    net_parse_client_info(c.net_own_slot, reinterpret_cast<const char*>(d + 9));
+    race_net.net_start_position = int(position);
+    net_peers.net_line_up[race_net.net_own_slot] = LINEUP_HUMAN;
+    net_parse_client_info(race_net.net_own_slot, reinterpret_cast<const char*>(d + 9));
     net_race_reset(net_peers.net_line_up, c.net_race_duration, c.net_race_laps);
     c.net_state = NET_STATE_READY;
     c.net_handshake_time = 0;
@@ -385,7 +387,6 @@ void handle_timing(const uint8_t* d)
 
 void handle_state(const uint8_t* d, int length)
 {
-    NetClient& c = net_client;
     if (!timing_state() || !for_our_race(d))
         return;
     uint32_t t = le32_load(d + 5);
@@ -403,12 +404,12 @@ void handle_state(const uint8_t* d, int length)
         int slot = int(word & 63);
         uint32_t tick = le32_load(entry + 4);
         if (tick_ok(tick, "rider tick") && slot < MAX_RIDERS && net_race_is_remote_bike(slot)
-            && int(tick) > net_peers.peer_last_tick[slot]) {
+            && int(tick) > race_net.peer_last_tick[slot]) {
             const uint8_t* frame = entry + 8;
-            if (c.net_start_position != NET_NO_SLOT)
-                net_race_apply_frame(slot, frame, int(tick) - net_peers.peer_last_tick[slot]);
+            if (race_net.net_start_position != NET_NO_SLOT)
+                net_race_apply_frame(slot, frame, int(tick) - race_net.peer_last_tick[slot]);
             net_peers.peer_ping[slot] = int(word >> 6);
-            net_peers.peer_last_tick[slot] = int(tick);
+            race_net.peer_last_tick[slot] = int(tick);
             net_race_history_push(slot, int(tick), frame);
         }
         take_echo(echo);
@@ -432,7 +433,7 @@ void handle_gate_times(const uint8_t* d, int length)
         uint32_t slot = le32_load(entry);
         int gate = int(le32_load(entry + 4));
         int tick = int(le32_load(entry + 8));
-        if (slot >= uint32_t(MAX_RIDERS) || int(slot) == c.net_own_slot
+        if (slot >= uint32_t(MAX_RIDERS) || int(slot) == race_net.net_own_slot
             || !net_race_has_bike(int(slot)))
             continue;
         if (gate < 0 || gate >= NET_GATE_INDEX_LIMIT || net_race_timing_gate_count() == 0) {
@@ -485,16 +486,16 @@ void handle_ack(const uint8_t* d)
 void report_gates()
 {
     NetClient& c = net_client;
-    if (c.net_own_slot == NET_NO_SLOT || c.net_start_position == NET_NO_SLOT)
+    if (race_net.net_own_slot == NET_NO_SLOT || race_net.net_start_position == NET_NO_SLOT)
         return;
-    int counter = net_race_gate_counter(c.net_own_slot);
+    int counter = net_race_gate_counter(race_net.net_own_slot);
     if (counter < 0 || counter == c.net_gates_sent)
         return;
     c.net_gates_sent = counter;
     uint8_t payload[12];
     le32_store(payload, uint32_t(c.net_race_id));
     le32_store(payload + 4, uint32_t(counter - 1));
-    le32_store(payload + 8, uint32_t(net_race_gate_tick(c.net_own_slot, counter - 1)));
+    le32_store(payload + 8, uint32_t(net_race_gate_tick(race_net.net_own_slot, counter - 1)));
     net_queue_reliable(NET_REL_GATE_TIMES, payload, sizeof payload);
 }
 
@@ -506,14 +507,14 @@ void net_client_step()
     NetClient& c = net_client;
     if (!net_connect_address)
         return;
-    if (c.net_socket < 0) {
+    if (race_net.net_socket < 0) {
         if (!udp_resolve(&c.net_server_address, net_connect_address, NET_DEFAULT_PORT)) {
             msg_post("Can't resolve address\n");
             net_connect_address = nullptr;
             return;
         }
-        c.net_socket = udp_open();
-        if (c.net_socket < 0) {
+        race_net.net_socket = udp_open();
+        if (race_net.net_socket < 0) {
             msg_post("Can't create socket\n");
             net_connect_address = nullptr;
             return;
@@ -525,13 +526,13 @@ void net_client_step()
     }
     if (c.net_server_tick > 0)
         c.net_server_tick++;
-    if (c.net_start_position != NET_NO_SLOT && c.net_own_slot != NET_NO_SLOT) {
+    if (race_net.net_start_position != NET_NO_SLOT && race_net.net_own_slot != NET_NO_SLOT) {
         uint8_t frame[RIDER_FRAME_BYTES];
-        if (net_race_pack_frame(c.net_own_slot, frame))
-            net_race_history_push(c.net_own_slot, race.sim_tick, frame);
+        if (net_race_pack_frame(race_net.net_own_slot, frame))
+            net_race_history_push(race_net.net_own_slot, race.sim_tick, frame);
     }
     net_receive();
-    if (c.net_socket < 0)
+    if (race_net.net_socket < 0)
         return;
     ReliableMessage* head = c.net_reliable_queue;
     if (head && game_clock > head->resend_time) {
@@ -560,7 +561,7 @@ void net_receive()
     uint8_t buffer[NET_DATAGRAM_MAX + 1]; // room for the NUL after the longest datagram
     // A bounded number per step, so a flood cannot stall the game; the rest wait.
     for (int handled = 0; handled < NET_MAX_DATAGRAMS_PER_STEP; handled++) {
-        if (net_client.net_socket < 0)
+        if (race_net.net_socket < 0)
             return;
         UdpAddress from;
         int n = net_fake_lag != 0 || net_fake_loss != 0 ? receive_delayed(buffer, &from)
@@ -604,7 +605,7 @@ void net_handle_datagram(const uint8_t* d, int length)
     case NET_MSG_TIMING:
     case NET_MSG_STATE:
     case NET_MSG_RESTART:
-        if (c.net_own_slot == NET_NO_SLOT)
+        if (race_net.net_own_slot == NET_NO_SLOT)
             return;
         break;
     default:
@@ -654,11 +655,11 @@ void net_send_client_info()
 void net_send_state()
 {
     NetClient& c = net_client;
-    if (c.net_start_position == NET_NO_SLOT || c.net_own_slot == NET_NO_SLOT
+    if (race_net.net_start_position == NET_NO_SLOT || race_net.net_own_slot == NET_NO_SLOT
         || race.sim_tick % 4 != 0)
         return;
     uint8_t m[NET_STATE_OUT_BYTES];
-    if (!net_race_pack_frame(c.net_own_slot, m + 21))
+    if (!net_race_pack_frame(race_net.net_own_slot, m + 21))
         return;
     put_header(m, NET_MSG_STATE);
     le32_store(m + 9, uint32_t(c.net_race_id));
@@ -732,7 +733,7 @@ void net_parse_client_info(int slot, const char* text)
 
 void net_client_leave_server()
 {
-    if (net_client.net_socket >= 0) {
+    if (race_net.net_socket >= 0) {
         if (net_send_disconnect())
             msg_post("Disconnecting\n");
     }
@@ -741,10 +742,13 @@ void net_client_leave_server()
 
 void net_client_go_offline()
 {
-    if (net_client.net_socket >= 0)
-        udp_close(net_client.net_socket);
+    if (race_net.net_socket >= 0)
+        udp_close(race_net.net_socket);
     free_queue();
     net_client = NetClient{};
+    race_net.net_socket = -1;
+    race_net.net_own_slot = NET_NO_SLOT;
+    race_net.net_start_position = NET_NO_SLOT;
     net_connect_address = nullptr;
     if (fake_lag)
         fake_lag->count = 0;

@@ -42,13 +42,11 @@ struct ReliableMessage {
 };
 
 // The session of one connection: every value returns to its offline state (the
-// initial values below) when the server drops us. The world tick reads net_socket,
-// net_own_slot and net_start_position.
+// initial values below) when the server drops us. The socket, our slot and our start
+// position, which the simulation reads too, are kept in race_net (sim/race.h).
 struct NetClient {
-    int net_socket = -1;
     UdpAddress net_server_address{};
     NetClientState net_state = NET_STATE_CONNECTING;
-    int net_own_slot = NET_NO_SLOT;      // 0..39 once accepted
     uint32_t net_session = 0;
     int net_race_id = 0;
     int net_race_duration = 0;           // ticks, 0: decided by laps
@@ -56,7 +54,6 @@ struct NetClient {
     int net_start_countdown = 0;         // ticks
     const char* net_track_folder = nullptr; // one of track_folders
     uint8_t net_track_hash[20] = {};
-    int net_start_position = NET_NO_SLOT; // 0..39, or NET_NO_SLOT in warm-up
     int net_rider_info_slot = NET_NO_SLOT; // the last rider info taken
     int net_server_time = 0;             // the newest server time received, ticks
     int net_server_tick = 0;             // the server's time extrapolated by one per step; 0: none
@@ -71,7 +68,7 @@ struct NetClient {
 
 // Per slot: the riders as their client info gives them (interned texts; graphics null when
 // none or refused), their timing, and the line-up handed to race set-up. Cleared for each
-// race the server announces. The world tick reads peer_last_tick.
+// race the server announces. Each peer's newest rider tick is race_net.peer_last_tick.
 struct NetPeers {
     const char* peer_bike[MAX_RIDERS];
     char peer_number[MAX_RIDERS][4];
@@ -80,7 +77,6 @@ struct NetPeers {
     const char* peer_helmet[MAX_RIDERS];
     const char* peer_bike_graphics[MAX_RIDERS];
     const char* peer_wheel_graphics[MAX_RIDERS];
-    int peer_last_tick[MAX_RIDERS];
     int peer_ping[MAX_RIDERS];           // ticks
     int net_line_up[MAX_RIDERS];
 };
@@ -121,8 +117,8 @@ void net_parse_client_info(int slot, const char* text);
 // Leaving the server before a race of our own: the disconnect datagram and "Disconnecting"
 // when a socket is open (a failed send is posted instead), then offline as below.
 void net_client_leave_server();
-// Closes the socket and puts every session value back to its offline state; the reliable
-// queue is freed and net_connect_address cleared.
+// Closes the socket and puts every session value (race_net's included) back to its
+// offline state; the reliable queue is freed and net_connect_address cleared.
 void net_client_go_offline();
 // The state's name without its prefix ("RACING"), for probes and logs.
 const char* net_state_name(int state);

@@ -54,9 +54,9 @@ bool counts_as_finished(int slot)
 {
     if (bike_check_finished(race.riders[slot]))
         return true;
-    if (!net_connect_address || slot == net_client.net_own_slot)
+    if (!net_connect_address || slot == race_net.net_own_slot)
         return false;
-    return (race.sim_tick - net_peers.peer_last_tick[slot]) >= ticks_per_second;
+    return (race.sim_tick - race_net.peer_last_tick[slot]) >= ticks_per_second;
 }
 
 // The best lap (from 2) of a rider and its ticks; 0 laps when at most one was completed.

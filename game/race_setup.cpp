@@ -367,7 +367,7 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
         const bool ours = kind == RIDER_KIND_LOCAL;
         int g = m;
         if (network && ours)
-            g = net_client.net_start_position != NET_NO_SLOT ? net_client.net_start_position : net_client.net_own_slot;
+            g = race_net.net_start_position != NET_NO_SLOT ? race_net.net_start_position : race_net.net_own_slot;
         float x, z, yaw;
         place_point(m, g, network, ours, &x, &z, &yaw);
         bike_drop_onto_ground(b, x, z, yaw);

@@ -1,6 +1,7 @@
 #include "sim/race.h"
 
 RaceState race{};
+RaceNet race_net;
 
 Bike* race_leader_bike()
 {

@@ -52,5 +52,17 @@ struct RaceState {
 // The one race of the run. Zero before the first set-up (no riders, tick 0).
 extern RaceState race;
 
+// The online session as the simulation sees it: the multiplayer client (game) writes it,
+// the world tick, the classification and the drawing read it. A race set-up leaves it
+// alone: it lives as long as the connection. Offline values while no server is in use.
+struct RaceNet {
+    int net_socket = -1;                 // >= 0 while online
+    int net_own_slot = MAX_RIDERS;       // 0..39 once the server accepted us; 40: none
+    int net_start_position = MAX_RIDERS; // 0..39; 40: warm-up (no collisions) or offline
+    int peer_last_tick[MAX_RIDERS] = {}; // online: the rider tick of each peer's newest state
+};
+
+extern RaceNet race_net;
+
 // The bike in the leader's slot (classification entry 0), or null when nobody is classified.
 Bike* race_leader_bike();

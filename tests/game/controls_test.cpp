@@ -82,7 +82,7 @@ protected:
     {
         control_set_links(nullptr);
         runtime_reset();
-        net_client = NetClient{};
+        race_net = RaceNet{};
     }
     void press(int code) { control_dispatch_event(code, 1); }
     void release(int code) { control_dispatch_event(code, 0); }
@@ -234,16 +234,16 @@ TEST_F(Dispatch, PreviousAndNextBike)
     for (const Case& c : cases) {
         classify(c.local_slot);
         settings.spy_mode = c.spy;
-        net_client = NetClient{};
+        race_net = RaceNet{};
         if (c.warm_up)
-            net_client.net_socket = 99; // online, start position still 40
+            race_net.net_socket = 99; // online, start position still 40
         viewed_rider = c.viewed;
         press(c.key);
         EXPECT_EQ(viewed_rider, c.expect) << c.what;
     }
     race.classification_count = 0;
     viewed_rider = 3;
-    net_client = NetClient{};
+    race_net = RaceNet{};
     settings.spy_mode = 0;
     press(KEY_NEXT);
     EXPECT_EQ(viewed_rider, 3);

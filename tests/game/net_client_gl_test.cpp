@@ -52,6 +52,7 @@ protected:
         settings_reset();
         net_client_go_offline();
         net_peers = NetPeers{};
+        race_net = RaceNet{};
         net_race_stand_in_reset();
         net_race_stand_in.reset_hook = net_race_stand_in_build_bikes;
         race = RaceState{};
@@ -164,7 +165,7 @@ TEST_F(NetClientTest, HandshakeReachesRacingWithTheServersRiders)
     EXPECT_EQ(race_server_get_u32(connects[0].bytes, 9), 5u);
 
     ASSERT_TRUE(run_until(NET_STATE_TRACK_ACKED));
-    EXPECT_EQ(net_client.net_own_slot, 1);
+    EXPECT_EQ(race_net.net_own_slot, 1);
     EXPECT_EQ(net_client.net_session, server.script.session);
     uint8_t proof[4];
     expected_proof("", server.script.session, proof);
@@ -201,7 +202,7 @@ TEST_F(NetClientTest, HandshakeReachesRacingWithTheServersRiders)
     }
     EXPECT_EQ(net_race_stand_in.reset_duration, 10 * 60 * 128);
     EXPECT_EQ(net_race_stand_in.reset_laps, 2);
-    EXPECT_EQ(net_client.net_start_position, 1);
+    EXPECT_EQ(race_net.net_start_position, 1);
     EXPECT_EQ(count_messages("10 minutes + 2 laps"), 1);
 
     // Racing: a 60-byte state on every 4th tick, and the gate reports.
@@ -261,9 +262,9 @@ TEST_F(NetClientTest, WarmUpSendsNoStatesAndNoGateReports)
     server.script.warm_up = 1;
     connect();
     ASSERT_TRUE(run_until(NET_STATE_RACING));
-    EXPECT_EQ(net_client.net_start_position, NET_NO_SLOT);
-    ASSERT_NE(race.riders[net_client.net_own_slot], nullptr);
-    bike_set_gate_counter(race.riders[net_client.net_own_slot], 3);
+    EXPECT_EQ(race_net.net_start_position, NET_NO_SLOT);
+    ASSERT_NE(race.riders[race_net.net_own_slot], nullptr);
+    bike_set_gate_counter(race.riders[race_net.net_own_slot], 3);
     steps(128);
     EXPECT_TRUE(race_server_received(&server, NET_MSG_STATE).empty());
     EXPECT_TRUE(race_server_received(&server, NET_MSG_RELIABLE).empty());
@@ -336,8 +337,8 @@ TEST_F(NetClientTest, RestartErrorAndDisconnect)
     EXPECT_FALSE(race_server_received(&server, NET_MSG_DISCONNECT).empty());
     steps(2);
     EXPECT_EQ(count_messages("Disconnected"), 1);
-    EXPECT_EQ(net_client.net_socket, -1);
-    EXPECT_EQ(net_client.net_own_slot, NET_NO_SLOT);
+    EXPECT_EQ(race_net.net_socket, -1);
+    EXPECT_EQ(race_net.net_own_slot, NET_NO_SLOT);
     EXPECT_EQ(net_connect_address, nullptr);
     EXPECT_EQ(net_client.net_reliable_queue, nullptr);
 }
@@ -356,7 +357,7 @@ TEST_F(NetClientTest, ModifiedTrackAndVersionMismatchDisconnect)
     ASSERT_TRUE(run_until(NET_STATE_DISCONNECTING));
     EXPECT_EQ(count_messages("Server version does not match client version"), 1);
     steps(130);
-    EXPECT_EQ(net_client.net_socket, -1); // the server's answer to our disconnect
+    EXPECT_EQ(race_net.net_socket, -1); // the server's answer to our disconnect
 }
 
 TEST_F(NetClientTest, UnknownTrackDisconnects)
@@ -375,7 +376,7 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
     // A second rider so that state entries have a remote bike to land on.
     race.riders[4] = bike_create("rb125", 4, "44", nullptr, nullptr, nullptr, nullptr);
     race.rider_kind[4] = RIDER_KIND_REMOTE;
-    const int own = net_client.net_own_slot;
+    const int own = race_net.net_own_slot;
     const int tick = race.sim_tick;
 
     // A datagram one byte short of every type's fixed fields.
@@ -387,7 +388,7 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
     steps(1);
     EXPECT_EQ(count_messages("State packet too small"), 1);
     EXPECT_EQ(net_client.net_state, NET_STATE_RACING);
-    EXPECT_EQ(net_client.net_own_slot, own);
+    EXPECT_EQ(race_net.net_own_slot, own);
 
     // A state claiming 1000 entries holding two: both apply, then the message.
     std::vector<uint8_t> state = msg(NET_MSG_STATE, { 1, uint32_t(tick + 10), 0, 1000 });
@@ -400,7 +401,7 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
     send(state);
     steps(1);
     EXPECT_EQ(count_messages("State packet too small"), 2);
-    EXPECT_EQ(net_peers.peer_last_tick[4], 5004);
+    EXPECT_EQ(race_net.peer_last_tick[4], 5004);
     EXPECT_EQ(net_peers.peer_ping[4], 9);
 
     struct Hostile { const char* what; std::vector<uint8_t> bytes; } cases[] = {
@@ -421,11 +422,11 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
         send(h.bytes);
         steps(1);
         EXPECT_EQ(net_client.net_state, NET_STATE_RACING) << h.what;
-        EXPECT_EQ(net_client.net_own_slot, own) << h.what;
+        EXPECT_EQ(race_net.net_own_slot, own) << h.what;
         EXPECT_LT(net_client.net_server_time, 1 << 30) << h.what;
     }
-    EXPECT_EQ(net_peers.peer_last_tick[4], 5004); // no entry applied
-    EXPECT_EQ(net_client.net_start_position, own);
+    EXPECT_EQ(race_net.peer_last_tick[4], 5004); // no entry applied
+    EXPECT_EQ(race_net.net_start_position, own);
 
     // Gate times: index 2^31 (negative), 65,536, our own slot and an empty one are refused;
     // without timing gates every one is.
@@ -535,7 +536,7 @@ TEST_F(NetClientTest, LeavingTheServerSendsOneDisconnectAndGoesOffline)
 {
     connect();
     ASSERT_TRUE(run_until(NET_STATE_RACING));
-    const uint32_t slot = uint32_t(net_client.net_own_slot), session = net_client.net_session;
+    const uint32_t slot = uint32_t(race_net.net_own_slot), session = net_client.net_session;
     const size_t before = race_server_received(&server, NET_MSG_DISCONNECT).size();
     net_client_leave_server();
     race_server_step(&server);
@@ -547,9 +548,9 @@ TEST_F(NetClientTest, LeavingTheServerSendsOneDisconnectAndGoesOffline)
     EXPECT_EQ(race_server_get_u32(m, 1), slot);
     EXPECT_EQ(race_server_get_u32(m, 5), session);
     EXPECT_EQ(count_messages("Disconnecting"), 1);
-    EXPECT_EQ(net_client.net_socket, -1);
-    EXPECT_EQ(net_client.net_own_slot, NET_NO_SLOT);
-    EXPECT_EQ(net_client.net_start_position, NET_NO_SLOT);
+    EXPECT_EQ(race_net.net_socket, -1);
+    EXPECT_EQ(race_net.net_own_slot, NET_NO_SLOT);
+    EXPECT_EQ(race_net.net_start_position, NET_NO_SLOT);
     EXPECT_EQ(net_client.net_session, 0u);
     EXPECT_EQ(net_client.net_reliable_queue, nullptr);
     EXPECT_EQ(net_connect_address, nullptr);
@@ -575,7 +576,7 @@ TEST_F(NetClientTest, AFailedDisconnectIsPostedAndTheClientResetsAllTheSame)
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m.back().rfind("sendto error (", 0), 0u) << m.back();
     EXPECT_EQ(count_messages("Disconnecting"), 0);
-    EXPECT_EQ(net_client.net_socket, -1);
-    EXPECT_EQ(net_client.net_own_slot, NET_NO_SLOT);
+    EXPECT_EQ(race_net.net_socket, -1);
+    EXPECT_EQ(race_net.net_own_slot, NET_NO_SLOT);
     EXPECT_EQ(net_client.net_reliable_queue, nullptr);
 }

@@ -46,13 +46,13 @@ int rmtool_online(int argc, char** argv)
             break;
         for (; steps < (long long)(elapsed * 128); steps++) {
             game_clock = 1.0 + double(steps + 1) / 128.0;
-            const int own = net_client.net_own_slot;
+            const int own = race_net.net_own_slot;
             if (own != NET_NO_SLOT && race.riders[own] && net_client.net_state == NET_STATE_RACING)
                 bike_translate(race.riders[own], 4.0f / 128, 0, 0);
             net_client_step();
-            if (net_client.net_state == NET_STATE_RACING && net_client.net_socket >= 0)
+            if (net_client.net_state == NET_STATE_RACING && race_net.net_socket >= 0)
                 race.sim_tick++;
-            const int online = net_client.net_socket >= 0;
+            const int online = race_net.net_socket >= 0;
             if (online && net_client.net_state != shown_state) {
                 shown_state = net_client.net_state;
                 printf("state: %s\n", net_state_name(shown_state));
@@ -65,8 +65,8 @@ int rmtool_online(int argc, char** argv)
         if (elapsed >= next_report) {
             next_report += 1.0;
             for (int s = 0; s < MAX_RIDERS; s++) {
-                int tick = net_peers.peer_last_tick[s];
-                if (s != net_client.net_own_slot && tick > shown_tick[s] && race.riders[s]) {
+                int tick = race_net.peer_last_tick[s];
+                if (s != race_net.net_own_slot && tick > shown_tick[s] && race.riders[s]) {
                     const dReal* p = dBodyGetPosition(bike_get_frame_body(race.riders[s]));
                     printf("rider %d tick %d x %.2f\n", s, tick, double(p[0]));
                     shown_tick[s] = tick;
@@ -76,7 +76,7 @@ int rmtool_online(int argc, char** argv)
         fflush(stdout);
         host_sleep_ms(1);
     }
-    if (net_client.net_socket >= 0)
+    if (race_net.net_socket >= 0)
         net_send_disconnect();
     rmtool_print_messages(first);
     net_client_go_offline();
