@@ -31,6 +31,7 @@
 #include "frontend/scene.h"
 #include "game/cameras.h"
 #include "game/controls.h"
+#include "game/demo.h"
 #include "game/frame_loop.h"
 #include "game/frame_timing.h"
 #include "game/menu_state.h"
@@ -42,6 +43,7 @@
 #include "game/series.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "game/world_tick_links.h"
 #include "platform/host/host_fs.h"
 #include "platform/talc_audio.h"
 #include "platform/talc_input.h"
@@ -51,6 +53,7 @@
 #include "sim/race.h"
 #include "sim/sim_world.h"
 #include "sim/statue_grid.h"
+#include "sim/world_tick.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_mesh.h"
 #include "terrain/timing_gates.h"
@@ -119,11 +122,6 @@ void engine_sounds_feed(float gain)
     for (int i = 0; i < MAX_RIDERS; ++i)
         if (race.riders[i] && engine_sounds[i].sound)
             engine_sound_update(race.riders[i], &engine_sounds[i], i, gain);
-}
-
-void world_tick_now()
-{
-    race_stand_in_tick();
 }
 
 void screenshot_request()
@@ -472,7 +470,9 @@ void set_links()
 {
     ControlLinks links = control_links_for_window(run.main_window);
     links.menu_input = menu_input;
-    links.world_tick = world_tick_now;
+    links.world_tick = world_tick;
+    world_tick_links_set();
+    demo_set_tick_function(world_tick);
     links.screenshot = screenshot_request;
     links.demo_seek = demo_seek_by;
     links.editor_key_event = editor_key_event_now;

@@ -23,6 +23,7 @@
 #include "sim/bike_collide.h"
 #include "sim/bike_info.h"
 #include "sim/racing_line.h"
+#include "sim/roost.h"
 #include "sim/sim_world.h"
 #include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
@@ -386,6 +387,7 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
 
     if (record_demo)
         demo_start_recording();
+    roost_reset();
     if (line_slots) {
         const int n = (first_lap_segments + lap_segments) * LINE_SLOTS_PER_SEGMENT;
         for (int i = 0; i < n; i++)

@@ -13,7 +13,7 @@
 #include "game/track.h"
 #include "sim/bike.h"
 #include "sim/bike_collide.h"
-#include "sim/bike_dynamics.h"
+#include "sim/roost.h"
 #include "sim/sim_world.h"
 #include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
@@ -96,25 +96,7 @@ int race_stand_in_reset(const int gates[MAX_RIDERS], int laps)
         terrain_height_at(terrain, cameras.free_camera_position[0], cameras.free_camera_position[2]) + 6;
     cameras.camera_yaw = yaw + 3.14159265f;
     cameras.camera_pitch = -0.1f;
+    roost_reset();
     talc_log_printf("Race set up on %s with %d riders\n", current_track, race.classification_count);
     return 1;
-}
-
-void race_stand_in_tick()
-{
-    Bike* bikes[MAX_RIDERS];
-    int n = 0;
-    for (int i = 0; i < MAX_RIDERS; ++i)
-        if (race.riders[i])
-            bikes[n++] = race.riders[i];
-    for (int i = 0; i < n; ++i)
-        bike_collide_terrain(bikes[i]);
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            bike_collide_bike(bikes[i], bikes[j]);
-    dWorldStep(ode_world, sim_step);
-    dJointGroupEmpty(contact_group);
-    for (int i = 0; i < n; ++i)
-        bike_update(bikes[i], 1);
-    ++race.sim_tick;
 }

@@ -13,7 +13,7 @@ struct Bike;
 // The calls the world tick makes upward, set once at start-up by the game; a null member
 // is not called (tools and tests run the tick without a game).
 struct WorldTickHooks {
-    void (*update_classification)(); // the classification after a gate was taken
+    void (*update_classification)(); // every tick, and after each gate taken
     // The frame of slot stored for tick, or null when the history holds none.
     const uint8_t* (*frame_history_at)(int slot, int tick);
     void (*demo_write_frames)(); // after the tick counter moved on

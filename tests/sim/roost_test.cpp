@@ -22,6 +22,7 @@ struct RoostTest : ::testing::Test {
     void SetUp() override
     {
         runtime_reset();
+        mt_seed(5489); // an unseeded generator draws only zeros
         sim_world_open();
         race = RaceState{};
         terrain_fixture_build(terrain, 65, 2.0f, [](int, int) { return 0.0f; });

@@ -1,6 +1,6 @@
 // rmtool race TRACK LAPS LINEUP [--seed N] [--seconds S] [--record NAME]: a race set up by
 // race_reset from a line-up of 40 letters ('.' empty, 'r' robot, '2' two-stroke robot, '4'
-// four-stroke robot) and stepped headless until it ends or S seconds pass; N is the tick
+// four-stroke robot) and stepped headless by the world tick until it ends or S seconds pass; N is the tick
 // the roster shuffle is seeded with. rmtool demo PATH: a demo played back the same way
 // until its frames run out. Both print "P POS SLOT NUMBER LAPS TIME" per finisher and
 // "ticks: N"; a finished race writes results.txt into the user's folder.
@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include <ode/ode.h>
 
@@ -20,28 +19,15 @@
 #include "game/race_setup.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "game/world_tick_links.h"
 #include "platform/host/host_egl.h"
 #include "sim/bike.h"
 #include "sim/race.h"
 #include "sim/sim_world.h"
+#include "sim/world_tick.h"
 #include "terrain/track_list.h"
-#include "tools/common/ride_scene.h"
 
 namespace {
-
-// One step: demo riders take their frames, the bikes that the physics moves are stepped,
-// the order is kept and the demo recorded.
-void step()
-{
-    demo_play_frames();
-    std::vector<Bike*> moved;
-    for (int m = 0; m < MAX_RIDERS; m++)
-        if (race.riders[m] && race.rider_kind[m] != RIDER_KIND_REMOTE)
-            moved.push_back(race.riders[m]);
-    ride_scene_tick(moved.data(), (int)moved.size());
-    race_update_classification();
-    demo_write_frames();
-}
 
 void print_finishers()
 {
@@ -65,6 +51,7 @@ int open_world()
     }
     sim_world_open();
     track_list_discover();
+    world_tick_links_set();
     return 1;
 }
 
@@ -91,7 +78,7 @@ int run(double seconds, bool until_demo_ends)
     for (long long t = 0; !race_results_final && (limit < 0 || t < limit); t++) {
         if (until_demo_ends && (!demo.demo_playback || demo.demo_ended))
             break;
-        step();
+        world_tick();
     }
     print_finishers();
     return close_world();
