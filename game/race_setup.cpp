@@ -15,13 +15,17 @@
 #include "engine/texture.h"
 #include "game/demo.h"
 #include "game/net_client.h"
+#include "game/options.h"
 #include "game/race_links.h"
 #include "game/race_results.h"
 #include "game/settings.h"
 #include "game/track.h"
 #include "sim/bike.h"
 #include "sim/bike_collide.h"
+#include "sim/autopilot.h"
 #include "sim/bike_info.h"
+#include "sim/lines.h"
+#include "sim/lines_chain.h"
 #include "sim/racing_line.h"
 #include "sim/roost.h"
 #include "sim/sim_world.h"
@@ -98,6 +102,7 @@ int lines_level = -1;
 
 // Who a start place gets, before its bike is built.
 struct PlaceRider {
+    const char* personality; // robots only
     const char* bike;
     const char* number;
     const char* rider_body;
@@ -126,12 +131,12 @@ struct RosterDraw {
 
 PlaceRider robot_rider(const RobotRosterRow& r)
 {
-    return PlaceRider{ r.bike, r.number, r.rider_body, r.helmet, r.bike_graphics, r.wheel_graphics };
+    return PlaceRider{ r.personality, r.bike, r.number, r.rider_body, r.helmet, r.bike_graphics, r.wheel_graphics };
 }
 
 PlaceRider peer_rider(int slot)
 {
-    return PlaceRider{ net_peers.peer_bike[slot] ? net_peers.peer_bike[slot] : "ra250f", net_peers.peer_number[slot],
+    return PlaceRider{ nullptr, net_peers.peer_bike[slot] ? net_peers.peer_bike[slot] : "ra250f", net_peers.peer_number[slot],
                        net_peers.peer_rider_body[slot], net_peers.peer_helmet[slot],
                        net_peers.peer_bike_graphics[slot], net_peers.peer_wheel_graphics[slot] };
 }
@@ -142,7 +147,7 @@ PlaceRider local_rider(int slot, bool network)
         return peer_rider(slot);
     const SettingChoice& bike = settings.bike;
     const char* name = bike.index >= 0 && bike.index < bike.count ? bike.names[bike.index] : "ra250f";
-    return PlaceRider{ name, settings.number.buffer, settings_texture_path(&settings.rider_texture),
+    return PlaceRider{ nullptr, name, settings.number.buffer, settings_texture_path(&settings.rider_texture),
                        settings_texture_path(&settings.head_texture), settings_texture_path(&settings.bike_texture),
                        settings_texture_path(&settings.wheel_texture) };
 }
@@ -152,17 +157,16 @@ void loading(const char* text)
     race_links().loading_text(text);
 }
 
-void free_line_slot_samples()
+// The learned lines of the new race's level: read, crowded first-lap rows thinned, and
+// the chains through them built.
+void load_lines(int level)
 {
-    if (!line_slots)
-        return;
-    const int n = (first_lap_segments + lap_segments) * LINE_SLOTS_PER_SEGMENT;
-    for (int i = 0; i < n; i++) {
-        free(line_slots[i].samples);
-        line_slots[i] = LineSlot{};
-        line_slots[i].time_a = line_slots[i].time_b = 1000000;
-        line_slots[i].minimum_a = line_slots[i].minimum_b = 1000000;
-    }
+    lines_load(level);
+    loading("Analyzing lines...");
+    for (int row = 0; row < first_lap_segments; row++)
+        if (LineSlot* slots = lines_row(row))
+            lines_prune_row(slots);
+    lines_analyse_all();
 }
 
 // The start place's point and heading.
@@ -255,8 +259,11 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
     robot_roster_shuffle(r.sim_tick, draw.order);
 
     loading("Remembering lines...");
-    if (current_track_name)
-        free_line_slot_samples();
+    if (current_track_name) {
+        if (lines_level >= 0)
+            lines_save(lines_level);
+        lines_clear_all();
+    }
     demo_close_playback();
     demo_finish_recording();
 
@@ -316,6 +323,7 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
             human = true;
         }
     lines_level = skill;
+    load_lines(skill);
 
     loading("Loading bikes...");
     int demo_next = 0;
@@ -347,7 +355,7 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
             who = peer_rider(m);
         } else if (playing && demo_next < demo.demo_riders) {
             const DemoRider& d = demo.demo_rider[demo_next++];
-            who = PlaceRider{ d.bike, d.number, d.rider_body, d.helmet, d.bike_graphics, d.wheel_graphics };
+            who = PlaceRider{ nullptr, d.bike, d.number, d.rider_body, d.helmet, d.bike_graphics, d.wheel_graphics };
         } else {
             filled = false;
         }
@@ -381,8 +389,10 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
             bike_disable(b);
         else
             bike_enable(b);
-        if (robot)
+        if (robot) {
+            bike_set_personality(b, practice_mode ? "tester" : who.personality);
             draw.next++;
+        }
     }
 
     if (record_demo)

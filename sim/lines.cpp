@@ -182,6 +182,60 @@ bool lines_segments_cross(const float a[3], const float b[3], const float c[3], 
     return (area_c >= 0.0f) != (area_d >= 0.0f);
 }
 
+bool lines_paths_cross(const LineSlot& a, const LineSlot& b)
+{
+    if (a.sample_count < 2 || b.sample_count < 2)
+        return false;
+    for (int i = 0; i + 1 < a.sample_count; ++i) {
+        const float* p = &a.samples[i].x;
+        const float* q = &a.samples[i + 1].x;
+        for (int j = 0; j + 1 < b.sample_count; ++j) {
+            const float* r = &b.samples[j].x;
+            const float* t = &b.samples[j + 1].x;
+            if (lines_segments_cross(p, q, r, t) && lines_segments_cross(r, t, p, q))
+                return true;
+        }
+    }
+    return false;
+}
+
+void lines_prune_row(LineSlot row[])
+{
+    int used = 0;
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i)
+        used += row[i].sample_count > 0;
+    for (; used >= LINE_SLOTS_PER_SEGMENT - 1; used -= 2) {
+        int crossings[LINE_SLOTS_PER_SEGMENT] = {};
+        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i)
+            for (int j = i + 1; j < LINE_SLOTS_PER_SEGMENT; ++j)
+                if (lines_paths_cross(row[i], row[j])) {
+                    ++crossings[i];
+                    ++crossings[j];
+                }
+        // The most crossed path goes; of equals, the one whose robots did best or, untested,
+        // whose recording was quickest.
+        int worst = -1;
+        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i) {
+            if (crossings[i] < 1)
+                continue;
+            bool wins = worst < 0 || crossings[i] > crossings[worst];
+            if (!wins && crossings[i] == crossings[worst]) {
+                const LineSlot& a = row[worst];
+                const LineSlot& b = row[i];
+                wins = (b.tests > 0 && a.tests == 0) || (b.tests > 0 && a.tests > 0 && b.sum_b / b.tests < a.sum_b / a.tests)
+                       || (b.tests == 0 && a.tests == 0 && b.time_b < a.time_b);
+            }
+            if (wins)
+                worst = i;
+        }
+        if (worst >= 0)
+            lines_slot_clear(&row[worst]);
+        const int victim = lines_pick_victim(row);
+        if (victim >= 0)
+            lines_slot_clear(&row[victim]);
+    }
+}
+
 int lines_read_slot(Stream* s, LineSlot* slot)
 {
     int count, time_a, time_b, tests, minimum_a, minimum_b, sum_a, sum_b, failures;

@@ -44,6 +44,12 @@ int lines_pick_victim(const LineSlot row[]);
 // True when c and d lie on opposite sides of the line through a and b in the x/z plane
 // (an area of exactly 0 counts as positive).
 bool lines_segments_cross(const float a[3], const float b[3], const float c[3], const float d[3]);
+// Whether the paths of two slots cross in the x/z plane: some piece between consecutive
+// samples of one and some piece of the other intersect. Needs two samples in each.
+bool lines_paths_cross(const LineSlot& a, const LineSlot& b);
+// Thins a crowded row (44 or 45 filled slots) before a race, so that new laps find room:
+// the slot whose path crosses the most others goes, then the victim of lines_pick_victim.
+void lines_prune_row(LineSlot row[]);
 
 // ---- lines files ------------------------------------------------------------------------------
 // Reads one slot at the stream's position into slot (null: read and dropped). A slot whose

@@ -1,24 +1,33 @@
 // Race set-up on the sample data set: the roster and its shuffle, the line-up rules, the
-// start places, the time trial, and keeping or switching the loaded track.
+// start places, the time trial, keeping or switching the loaded track, the robots'
+// personalities and the learned lines of each level.
 #include "game/race_setup.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 
 #include "engine/runtime.h"
 #include "engine/texture.h"
+#include "engine/vfs.h"
+#include "game/options.h"
 #include "game/race_results.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "sim/autopilot.h"
 #include "sim/bike.h"
+#include "sim/lines.h"
+#include "sim/racing_line.h"
 #include "sim/sim_world.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/run_tool.h"
+#include "support/test_env.h"
 #include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
@@ -170,6 +179,49 @@ TEST_F(RaceSetupGlTest, KeepsOrSwitchesTheTrack)
     terrain->locked = 1;
     ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
     EXPECT_EQ(terrain->locked, 0);
+}
+
+// Robots take their roster row's personality, or "tester" every one in practice; the lines
+// of the race's level are read at set-up and saved at the next, under the level's name.
+TEST_F(RaceSetupGlTest, PersonalitiesAndTheLinesOfEachLevel)
+{
+    int places[MAX_RIDERS] = {};
+    for (int m = 0; m < 6; m++)
+        places[m] = LINEUP_ROBOT;
+    for (int practice : { 0, 1 }) {
+        practice_mode = practice;
+        ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+        for (int m = 0; m < 6; m++) {
+            SCOPED_TRACE(m);
+            const Bike* b = race.riders[m];
+            ASSERT_NE(b, nullptr);
+            int number = 0;
+            ASSERT_EQ(sscanf(bike_get_number(b), "%d", &number), 1);
+            const char* want = practice ? "tester" : robot_roster_row(number - 20)->personality;
+            EXPECT_STREQ(autopilot_personalities[b->robot.personality].name, want);
+        }
+    }
+    practice_mode = 0;
+
+    // A piece learnt in a novice race is saved when the next race is set up, and read again
+    // by the next novice race; an amateur race starts from its own (missing) file.
+    ASSERT_NE(line_slots, nullptr);
+    LineSlot* row = lines_row(1);
+    row[3].samples = static_cast<LineSample*>(malloc(sizeof(LineSample) * 2));
+    row[3].samples[0] = LineSample{ 10, 1, 20, 30, 0.25f };
+    row[3].samples[1] = LineSample{ 11, 1, 27, 31, 0.25f };
+    row[3].sample_count = 2;
+    row[3].time_a = 500;
+    row[3].time_b = 1100;
+    row[3].id = ++line_id_counter;
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 1), nullptr);
+    const std::string novice = std::string(vfs_data_folder(0)) + "millbrook/lines_novice";
+    EXPECT_NE(test_env_read_file(novice).find("2 500 1100 0"), std::string::npos);
+    EXPECT_EQ(lines_row(1)[0].sample_count, 0);
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(lines_row(1)[0].sample_count, 2);
+    EXPECT_EQ(lines_row(1)[0].time_b, 1100);
+    EXPECT_FALSE(test_env_read_file(std::string(vfs_data_folder(0)) + "millbrook/lines_amateur").empty());
 }
 
 TEST_F(RaceSetupGlTest, TimeTrial)

@@ -136,6 +136,84 @@ TEST(LineSlots, CrossingPieces)
     EXPECT_TRUE(lines_segments_cross(a, b, on, down));
 }
 
+namespace {
+
+// A straight path of 4 samples from (x0, z0) to (x1, z1), untested, recorded in time_b ticks.
+void straight(LineSlot* s, float x0, float z0, float x1, float z1, int time_b)
+{
+    lines_slot_clear(s);
+    const int n = 4;
+    s->samples = static_cast<LineSample*>(malloc(sizeof(LineSample) * n));
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / (n - 1);
+        s->samples[i] = LineSample{ x0 + (x1 - x0) * t, 0, z0 + (z1 - z0) * t, 20, 0 };
+    }
+    s->sample_count = n;
+    s->time_b = time_b;
+    s->id = ++line_id_counter;
+}
+
+int filled(const LineSlot* row)
+{
+    int n = 0;
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i)
+        n += row[i].sample_count > 0;
+    return n;
+}
+
+} // namespace
+
+// A crowded row: slots 2..44 run across z, one foot apart; slots 0 and 1 run along x and
+// cross every one of them (not each other). Slot 20 is the slowest of the rest, so it is the
+// victim once the most crossed path has gone.
+TEST(LineSlots, ACrowdedRowLosesItsMostCrossedPathAndThenItsVictim)
+{
+    struct Case {
+        int tests0, sum0, time0, tests1, sum1, time1;
+        int gone; // of slots 0 and 1
+    } cases[] = {
+        { 0, 0, 900, 0, 0, 800, 1 },         // untested: the quicker recording goes
+        { 0, 0, 800, 0, 0, 800, 0 },         // equal: the first stays the choice
+        { 5, 5000, 900, 0, 0, 100, 0 },      // a tested path beats an untested one
+        { 0, 0, 100, 5, 5000, 900, 1 },
+        { 5, 5000, 900, 5, 4000, 900, 1 },   // both tested: the better mean
+        { 5, 5000, 900, 5, 5004, 900, 0 },   // 1000 each in whole ticks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case gone " << c.gone << " time1 " << c.time1);
+        LineSlot row[LINE_SLOTS_PER_SEGMENT] = {};
+        for (int i = 2; i < LINE_SLOTS_PER_SEGMENT; ++i)
+            straight(&row[i], 100.0f + i, 0, 100.0f + i, -30, i == 20 ? 5000 : 900);
+        straight(&row[0], 90, -10, 160, -10, c.time0);
+        straight(&row[1], 90, -20, 160, -20, c.time1);
+        row[0].tests = c.tests0;
+        row[0].sum_b = c.sum0;
+        row[1].tests = c.tests1;
+        row[1].sum_b = c.sum1;
+        EXPECT_TRUE(lines_paths_cross(row[0], row[5]));
+        EXPECT_FALSE(lines_paths_cross(row[0], row[1]));
+        lines_prune_row(row);
+        EXPECT_EQ(row[c.gone].sample_count, 0);
+        EXPECT_GT(row[1 - c.gone].sample_count, 0);
+        EXPECT_EQ(row[20].sample_count, 0) << "the victim goes as well";
+        EXPECT_EQ(filled(row), 43);
+        for (LineSlot& s : row)
+            lines_slot_clear(&s);
+    }
+
+    // 44 filled slots are thinned once; 43 are left alone.
+    for (int crowd : { 44, 43 }) {
+        LineSlot row[LINE_SLOTS_PER_SEGMENT] = {};
+        for (int i = 0; i < crowd; ++i)
+            straight(&row[i], 100.0f + i, 0, 100.0f + i, -30, i == 20 ? 5000 : 900);
+        lines_prune_row(row);
+        EXPECT_EQ(filled(row), 43) << "no path crosses: only the victim goes";
+        EXPECT_EQ(row[20].sample_count > 0, crowd == 43);
+        for (LineSlot& s : row)
+            lines_slot_clear(&s);
+    }
+}
+
 TEST_F(LinesFileTest, SaveThenLoadGivesTheSameSlots)
 {
     fill(&slot(0, 0), 3, 1.0f, 4, 1, 4000);
