@@ -116,6 +116,11 @@ void draw_sky()
     // Inset by half a texel so that the edge texels are not sampled.
     static const float st[4][2] = { { 1 / 128.0f, 1 / 128.0f }, { 1 / 128.0f, 127 / 128.0f },
                                     { 127 / 128.0f, 127 / 128.0f }, { 127 / 128.0f, 1 / 128.0f } };
+    // The box is seen from inside and its faces are listed from their top-left corners, so
+    // the up face winds the other way round from the sides: with back faces culled, as the
+    // game draws, it would vanish and leave the clear colour overhead.
+    const GLboolean culled = glIsEnabled(GL_CULL_FACE);
+    glDisable(GL_CULL_FACE);
     glPushMatrix();
     glScalef(SKY_SCALE, SKY_SCALE, SKY_SCALE);
     for (int f = 0; f < SKY_TEXTURES; ++f) {
@@ -129,6 +134,8 @@ void draw_sky()
         glEnd();
     }
     glPopMatrix();
+    if (culled)
+        glEnable(GL_CULL_FACE);
 }
 
 void set_light()

@@ -134,6 +134,29 @@ TEST_F(WorldFrame, DrawsTheGroundTheBoardAndTheSunFlare)
     EXPECT_EQ(sun[0], 240);
 }
 
+TEST_F(WorldFrame, SkyBoxShowsEveryFaceWithBackFacesCulled)
+{
+    // The game culls back faces: every face of the box must face the eye inside it.
+    glEnable(GL_CULL_FACE);
+    const float eye[3] = { 128, 6, 128 };
+    struct Case {
+        float yaw, pitch;
+    } cases[] = { { 0, 1.5f }, { 0, 0.6f }, { 1.6f, 0.6f }, { 3.1f, 0.6f }, { 4.7f, 0.6f } };
+    for (const Case& c : cases) {
+        float view[9];
+        view_of(c.yaw, c.pitch, view);
+        scene_render_world(eye, view, -1);
+        const std::vector<uint8_t> p = gl_context_read_pixels(W, H);
+        int black = 0;
+        // The upper half looks 34 degrees and more above the horizon: sky only.
+        for (size_t i = p.size() / 2; i < p.size(); i += 4)
+            black += p[i] + p[i + 1] + p[i + 2] < 10;
+        EXPECT_EQ(black, 0) << c.yaw << " " << c.pitch;
+        EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    }
+    glDisable(GL_CULL_FACE);
+}
+
 TEST_F(WorldFrame, LoadingScreenIsBlackWithTheTitleInTheMiddle)
 {
     camera_set_perspective(W, H);
