@@ -1,7 +1,53 @@
 // hud.h: the heads-up display drawn over the 3D view, and the flat rectangle that the HUD,
 // the loading screen and the menus share. Everything here is 2D at z = -1 with an identity
-// modelview, in units of view_half_width and view_half_height.
+// modelview, in units of view_half_width and view_half_height. It reads the race, the
+// classification, the settings and the message ring and writes none of them; it keeps only
+// the render statistics' maxima. Main thread, inside a frame, after the 3D view.
 #pragma once
+
+struct FrameTiming;
+
+// The overlay pictures, loaded at start-up (stamp 0, never purged); 0: none.
+extern unsigned tach_texture;     // the tachometer dial
+extern unsigned shifter_texture;  // the gear atlas, 3 x 3 cells
+extern unsigned pitboard_texture; // the position panel's board
+
+// ---- drawing ----------------------------------------------------------------------------
+// The race display of the rider in slot (main passes viewed_rider; MAX_RIDERS or an empty
+// slot draws only the map and the title): tachometer, gear, position panel, lean indicator,
+// track map and, in the first 3 s, the race title.
+void hud_draw_race(int slot);
+// The text overlay: the results table once the leader has finished (slot's row
+// highlighted), the frame-rate, time, ping and render-statistics lines that are switched
+// on, and the newest messages. Reads and resets the frame-time records of timing (may be
+// null).
+void hud_draw_overlay(int slot, FrameTiming* timing);
+// The pit-board panel at the bottom-left corner and the lapping banner; hud_draw_race
+// calls it for a slot with a bike.
+void hud_draw_position_panel(int slot);
+// A ring sector as a quad strip at z = 0 of the current matrix: angles (rad) from +y
+// toward +x, one segment per pi/31 or part of it, RGBA colours at the inner and outer edge.
+// The caller sets blending and texturing.
+void hud_draw_arc(float a0, float a1, float r_inner, float r_outer, const float colour_inner[4],
+                  const float colour_outer[4]);
+// The render statistics' maxima back to 0 (the console's "renderstats").
+void hud_reset_render_stats();
+
+// Where the HUD's texts go instead of the font, for tests and tools: each text with the
+// left end of its line's bottom and its line height, in view units at z = -1, its colour
+// and whether it has a shadow. While a sink is set no text is drawn (the shapes still are).
+// Null puts the font back; the sink is copied.
+struct HudText {
+    const char* text;
+    float x, y, height;
+    float colour[4];
+    int shadowed;
+};
+struct HudTextSink {
+    void* user;
+    void (*text)(void* user, const HudText& text);
+};
+void hud_set_text_sink(const HudTextSink* sink);
 
 // An untextured rectangle from (x0, y0) to (x1, y1) at z = 0 of the current matrix, in
 // colour (r, g, b, a), blended with (source alpha, one minus source alpha). Blending is

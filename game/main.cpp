@@ -26,6 +26,7 @@
 #include "frontend/camera.h"
 #include "frontend/console_links.h"
 #include "frontend/engine_sound.h"
+#include "frontend/hud.h"
 #include "frontend/menu.h"
 #include "frontend/menu_input.h"
 #include "frontend/scene.h"
@@ -91,8 +92,6 @@ void demos_discover_now() {}             // the Playback Race list
 void demo_open_for_track() {}            // a demo named on the command line: its track
 void demo_seek_by(int) {}                // Rewind and Skip while a demo is watched
 void screenshot_save_now() {}            // "@screenshot%03d.png" from the back buffer
-void hud_draw_race_now(int) {}           // the race HUD of the viewed rider
-void hud_draw_overlay_now(int) {}        // the text overlay
 void editor_draw_now() {}                // the track editor's screen
 int editor_key_event_now(int, int) { return 0; }
 void editor_apply_tool_now() {}
@@ -299,12 +298,12 @@ void draw_frame(TalcFrame* frame)
         if (Bike* bike = viewed_bike())
             scene_render_rider_view(bike_get_rider_body(bike), viewed_rider);
         if (hud)
-            hud_draw_race_now(viewed_rider);
+            hud_draw_race(viewed_rider);
         break;
     case VIEW_CHASE:
         draw_chase();
         if (hud)
-            hud_draw_race_now(viewed_rider);
+            hud_draw_race(viewed_rider);
         break;
     case VIEW_FREE:
         draw_free();
@@ -317,7 +316,7 @@ void draw_frame(TalcFrame* frame)
         break;
     }
     if (hud)
-        hud_draw_overlay_now(viewed_rider);
+        hud_draw_overlay(viewed_rider, &run.timing);
     if (run.options.record_video && !play.paused && play.view_mode != VIEW_TITLE &&
         !write_video_frame(screen_width, screen_height)) {
         talc_log_printf("Video recording ended: a frame could not be written\n");
@@ -459,9 +458,9 @@ int first_frame()
     if (flat_shading)
         glShadeModel(GL_FLAT);
     font_load_all();
-    texture_load("!@tach.png");
-    texture_load("!@shifter.png");
-    texture_load("!@pitboard.png");
+    tach_texture = texture_load("!@tach.png");
+    shifter_texture = texture_load("!@shifter.png");
+    pitboard_texture = texture_load("!@pitboard.png");
     title_texture = texture_load("!@title.ppm");
     return talc_frame_end(run.main_window);
 }
@@ -483,6 +482,7 @@ void set_links()
     ConsoleLinks console{};
     console.viewed_rider = viewed_rider_link;
     console.aim_camera = aim_camera_link;
+    console.reset_render_stats = hud_reset_render_stats;
     console_set_links(&console);
 }
 
