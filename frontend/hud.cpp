@@ -576,8 +576,8 @@ void hud_draw_overlay(int slot, FrameTiming* timing)
         snprintf(text, sizeof text, "Time - %s ", time);
         line(text);
     }
-    const int own = net_client.net_own_slot;
-    if (draw_ping && net_client.net_socket >= 0 && own >= 0 && own < MAX_RIDERS) {
+    const int own = race_net.net_own_slot;
+    if (draw_ping && race_net.net_socket >= 0 && own >= 0 && own < MAX_RIDERS) {
         snprintf(text, sizeof text, "Ping - %dms (%dms offset)", (int)(net_peers.peer_ping[own] * sim_step * 1000),
                  (int)((net_client.net_server_tick - race.sim_tick) * sim_step * 1000));
         line(text);
