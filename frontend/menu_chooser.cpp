@@ -12,20 +12,12 @@ namespace {
 SettingButton cancel_button = { "Cancel", {} };
 
 constexpr float TITLE_Y = -1.125f;
-constexpr float ROWS_X = 0.33f;
-constexpr float ROW_PITCH = 1.25f;
-enum { FIRST_ROW = 2, NEXT_PAGE = FIRST_ROW + MENU_PAGE_ROWS, ITEMS = NEXT_PAGE + 1 };
+enum { FIRST_ROW = 2, ITEMS = 1 + MENU_PAGE_ITEM_COUNT };
 
-#define ROW(k) { MENU_ITEM_BUTTON, &list_chooser.list_chooser_rows.rows[k], ROWS_X, -6.5f - ROW_PITCH * (k), \
-                 MENU_WIDE_ROW, 0, 0 }
 const MenuItem chooser_items[ITEMS] = {
     { MENU_ITEM_BUTTON, &cancel_button, 0, -3.125f, menu_button_width, 0, 0 },
-    { MENU_ITEM_BUTTON, &menu_button_prev_page, ROWS_X, -5.125f, MENU_WIDE_ROW, 0, 0 },
-    ROW(0), ROW(1), ROW(2), ROW(3), ROW(4), ROW(5), ROW(6), ROW(7), ROW(8), ROW(9),
-    ROW(10), ROW(11), ROW(12), ROW(13), ROW(14), ROW(15), ROW(16), ROW(17), ROW(18), ROW(19),
-    { MENU_ITEM_BUTTON, &menu_button_next_page, ROWS_X, -31.625f, MENU_WIDE_ROW, 0, 0 },
+    MENU_PAGE_ITEMS(list_chooser.list_chooser_rows),
 };
-#undef ROW
 
 int choice_count()
 {
@@ -127,19 +119,31 @@ void menu_draw_list_chooser()
     menu_end_space();
 }
 
+int menu_page_input(const MenuItem* items, int item_count, MenuPage* page, int first_row,
+                    const char* const* names, int count, int key)
+{
+    const int activated = menu_items_input(items, item_count, key);
+    menu_page_skip_empty(page, count, first_row, key);
+    if (!activated)
+        return -1;
+    const int item = menu_state.menu_highlight;
+    const int row = item - first_row;
+    if (row == -1 || row == MENU_PAGE_ROWS) {
+        menu_page_turn(page, row < 0 ? -1 : 1, names, count);
+        return -1;
+    }
+    if (row >= 0 && row < MENU_PAGE_ROWS && !page->rows[row].label)
+        return -1;
+    return item;
+}
+
 void menu_input_list_chooser(int key)
 {
     MenuPage& page = list_chooser.list_chooser_rows;
-    const int activated = menu_items_input(chooser_items, ITEMS, key);
-    menu_page_skip_empty(&page, choice_count(), FIRST_ROW, key);
-    if (!activated)
-        return;
-    const int item = menu_state.menu_highlight;
+    const int item = menu_page_input(chooser_items, ITEMS, &page, FIRST_ROW, choice_names(), choice_count(), key);
     if (item == 0) {
         menu_open(list_chooser.list_chooser_return);
-    } else if (item == 1 || item == NEXT_PAGE) {
-        menu_page_turn(&page, item == 1 ? -1 : 1, choice_names(), choice_count());
-    } else if (page.rows[item - FIRST_ROW].label) {
+    } else if (item >= FIRST_ROW) {
         list_chooser.list_chooser_choice->index = page.page * MENU_PAGE_ROWS + item - FIRST_ROW;
         menu_open(list_chooser.list_chooser_return);
     }

@@ -8,7 +8,7 @@
 #include "game/settings.h"
 
 extern SettingButton menu_button_back, menu_button_start;
-extern const MenuScreenTable menu_new_race_table, menu_time_trial_table;
+extern const MenuScreenTable menu_new_race_table, menu_time_trial_table, menu_playback_table;
 
 // The line-up of the next New Race: entry i moves to entry (i + turn) mod 40, the
 // remainder taken non-negative so that a backward turn keeps every gate.
@@ -18,3 +18,7 @@ void menu_draw_new_race();
 void menu_input_new_race(int key);
 void menu_draw_time_trial();
 void menu_input_time_trial(int key);
+// The demo list (demo_menu_rows, 20 a page) and the Playback Mode choice; a row plays
+// that demo, watched or raced against.
+void menu_draw_playback();
+void menu_input_playback(int key);

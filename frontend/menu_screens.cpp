@@ -14,6 +14,7 @@ const MenuScreenTable* menu_screen_table(int screen)
     case MENU_MAIN: return &menu_main_table;
     case MENU_NEW_RACE: return &menu_new_race_table;
     case MENU_TIME_TRIAL: return &menu_time_trial_table;
+    case MENU_PLAYBACK: return &menu_playback_table;
     case MENU_LIST_CHOOSER: return &list_chooser_table;
     case MENU_CONSOLE: return &console_table;
     case MENU_QUIT: return &menu_quit_table;

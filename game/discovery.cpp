@@ -21,8 +21,7 @@
 const char** demo_paths = nullptr;
 const char** demo_names = nullptr;
 int demo_count = 0;
-int demo_menu_page = 0;
-DemoMenuRow demo_menu_rows[DEMO_MENU_ROWS];
+MenuPage demo_menu_rows = {};
 VideoMode* video_modes = nullptr;
 int video_mode_current = 0;
 int screenshot_next = 0;
@@ -63,9 +62,9 @@ int demo_list_discover()
         if (debug_level)
             talc_log_printf("%s -> %s\n", demo_paths[i], demo_names[i]);
     }
-    demo_menu_page = 0;
-    for (int r = 0; r < DEMO_MENU_ROWS; r++)
-        demo_menu_rows[r] = DemoMenuRow{ r < demo_count ? demo_names[r] : nullptr, { -1, -1, -1, -1 } };
+    demo_menu_rows.page = 0;
+    for (int r = 0; r < MENU_PAGE_ROWS; r++)
+        demo_menu_rows.rows[r] = SettingButton{ r < demo_count ? demo_names[r] : nullptr, { -1, -1, -1, -1 } };
     return demo_count;
 }
 

@@ -3,20 +3,16 @@
 // the Video Mode choice; and the numbering and saving of screenshots. Main thread only.
 #pragma once
 
+#include "game/settings.h"
+
 struct TalcDisplayMode;
-
-enum { DEMO_MENU_ROWS = 20 };
-
-struct DemoMenuRow {
-    const char* name; // null: an empty row
-    int hit[4];       // window pixels, filled when the list is drawn
-};
 
 extern const char** demo_paths; // interned data names, in data-file order
 extern const char** demo_names; // parallel display names
 extern int demo_count;
-extern int demo_menu_page;
-extern DemoMenuRow demo_menu_rows[DEMO_MENU_ROWS];
+// The Playback Race list's visible rows; demo_menu_rows.page is its page, kept between
+// visits. Hit rectangles are filled when the list is drawn.
+extern MenuPage demo_menu_rows;
 
 struct VideoMode {
     int width, height; // 0 x 0: the first two entries

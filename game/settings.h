@@ -27,6 +27,14 @@ struct SettingButton {
     int hit[4];
 };
 
+// One page of a list too long for the screen, shown 20 rows at a time (the list chooser's
+// names, the Playback Race demos): a row's label is its name, or null past the end.
+enum { MENU_PAGE_ROWS = 20 };
+struct MenuPage {
+    int page;
+    SettingButton rows[MENU_PAGE_ROWS];
+};
+
 struct SettingChoice {
     const char* label;
     const char* const* names; // count entries; run-time lists point into their owner

@@ -8,9 +8,11 @@
 #include "frontend/menu.h"
 #include "frontend/menu_input.h"
 #include "frontend/menu_race.h"
+#include "game/discovery.h"
 #include "game/menu_state.h"
 #include "game/settings.h"
 #include "platform/talc_input.h"
+#include "support/menu_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +39,7 @@ struct ListChooserTest : ::testing::Test {
     void SetUp() override
     {
         settings_reset();
-        menu_state = MenuState{ MENU_MAIN, 0, 0, nullptr, -1, -1, 0 };
-        menu_keys_bind(nullptr);
-        menu_keys.menu_key_mouse = TALC_CODE_MOUSE_LEFT;
-        menu_hover_reset();
-        view_half_width = 1;
-        view_half_height = 0.75f;
-        screen_width = 1024;
-        screen_height = 768;
-        game_clock = 100;
-        menu_set_sink(&sink);
+        test_menu_start(MENU_MAIN, &sink, 100);
         for (int i = 1; i <= 45; i++)
             names.push_back("name " + std::to_string(i));
         for (const std::string& n : names)
@@ -196,4 +189,40 @@ TEST_F(ListChooserTest, TrackOpensTheChooserFromNewRaceAndTimeTrial)
         EXPECT_EQ(menu_state.menu_screen, opener);
         settings.track.index = 7;
     }
+}
+
+TEST_F(ListChooserTest, PlaybackRaceListKeepsItsPageBetweenVisits)
+{
+    demo_names = name_ptrs.data();
+    demo_paths = name_ptrs.data();
+    demo_count = 25;
+    demo_menu_rows.page = 0;
+    menu_page_fill(&demo_menu_rows, demo_names, demo_count);
+    menu_open(MENU_PLAYBACK);
+    frame(-1);
+    EXPECT_TRUE(drawn("Playback Race"));
+    EXPECT_TRUE(drawn("Playback Only"));
+    EXPECT_TRUE(drawn("name 20"));
+    menu_state.menu_highlight = 1; // the mode steps like any choice
+    frame(menu_keys.menu_key_right);
+    EXPECT_EQ(settings.playback_mode.index, 1);
+    EXPECT_EQ(menu_state.menu_screen, MENU_PLAYBACK);
+    menu_state.menu_highlight = 23; // Next Page: names 21..25
+    frame(' ');
+    EXPECT_EQ(demo_menu_rows.page, 1);
+    EXPECT_EQ(menu_state.menu_highlight, 23);
+    EXPECT_TRUE(drawn("name 25"));
+    EXPECT_FALSE(drawn("name 20"));
+    EXPECT_EQ(demo_menu_rows.rows[5].label, nullptr);
+    EXPECT_EQ(demo_menu_rows.rows[5].hit[0], -1);
+    frame(menu_keys.menu_key_up); // past the empty rows to name 25 (row 4, item 7)
+    EXPECT_EQ(menu_state.menu_highlight, 7);
+    menu_state.menu_highlight = 0;
+    frame(menu_keys.menu_key_enter);
+    EXPECT_EQ(menu_state.menu_screen, MENU_MAIN);
+    menu_open(MENU_PLAYBACK);
+    frame(-1);
+    EXPECT_EQ(demo_menu_rows.page, 1);
+    EXPECT_TRUE(drawn("name 21"));
+    demo_count = 0;
 }

@@ -10,6 +10,7 @@
 #include "game/menu_state.h"
 #include "game/settings.h"
 #include "platform/talc_input.h"
+#include "support/menu_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,7 @@ struct MenuTest : ::testing::Test {
     void SetUp() override
     {
         settings_reset();
-        menu_state = MenuState{ MENU_MAIN, 0, 0, nullptr, -1, -1, 0 };
-        menu_keys_bind(nullptr);
-        menu_keys.menu_key_mouse = TALC_CODE_MOUSE_LEFT; // "cursor-left" needs a window
-        menu_hover_reset();
-        view_half_width = 1;
-        view_half_height = 0.75f;
-        screen_width = 1024;
-        screen_height = 768;
-        game_clock = 0;
-        menu_set_sink(&sink);
+        test_menu_start(MENU_MAIN, &sink, 0);
     }
     void TearDown() override { menu_set_sink(nullptr); }
 

@@ -20,7 +20,7 @@
 #include "sim/sim_world.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
-#include "support/run_tool.h"
+#include "support/race_data.h"
 #include "support/test_env.h"
 #include "terrain/track_list.h"
 
@@ -55,22 +55,8 @@ Frame packed(const Bike* b)
 
 struct DemoGlTest : GlTest {
     static TestDataFolders folders;
-    static void SetUpTestSuite()
-    {
-        folders = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + folders.game + "'");
-        ASSERT_EQ(made.code, 0) << made.err;
-        sim_world_open();
-        ASSERT_EQ(track_list_discover(), 2);
-    }
-    static void TearDownTestSuite()
-    {
-        demo_close_playback();
-        race_free_bikes();
-        if (current_track_name)
-            track_free();
-        sim_world_close();
-    }
+    static void SetUpTestSuite() { folders = test_race_data_open(); }
+    static void TearDownTestSuite() { test_race_data_close(); }
     void SetUp() override
     {
         GlTest::SetUp();

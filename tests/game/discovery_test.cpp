@@ -23,9 +23,9 @@ TEST(DemoDiscovery, NamesAndOrder)
     for (int i = 0; i < demo_count; i++)
         got += std::string(demo_paths[i]) + "=" + demo_names[i] + ";";
     EXPECT_EQ(got, "demos/.qbdemo=;demos/old/race.2.qbdemo=race.2;demos/race1.qbdemo=race1;");
-    EXPECT_EQ(demo_menu_page, 0);
-    EXPECT_STREQ(demo_menu_rows[2].name, "race1");
-    EXPECT_EQ(demo_menu_rows[3].name, nullptr);
+    EXPECT_EQ(demo_menu_rows.page, 0);
+    EXPECT_STREQ(demo_menu_rows.rows[2].label, "race1");
+    EXPECT_EQ(demo_menu_rows.rows[3].label, nullptr);
     EXPECT_STREQ(demo_display_name("demos/noext"), "noext");
 }
 
@@ -33,7 +33,7 @@ TEST(DemoDiscovery, NoDemos)
 {
     test_data_folders_fresh();
     EXPECT_EQ(demo_list_discover(), 0);
-    EXPECT_EQ(demo_menu_rows[0].name, nullptr);
+    EXPECT_EQ(demo_menu_rows.rows[0].label, nullptr);
 }
 
 TEST(Screenshots, NumberingFollowsTheLargestPresent)

@@ -26,6 +26,7 @@
 #include "sim/sim_world.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
+#include "support/race_data.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
 #include "terrain/terrain.h"
@@ -93,21 +94,8 @@ TEST(RaceStart, PlacesBehindTwelveGates)
 }
 
 struct RaceSetupGlTest : GlTest {
-    static void SetUpTestSuite()
-    {
-        const TestDataFolders f = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
-        ASSERT_EQ(made.code, 0) << made.err;
-        sim_world_open();
-        ASSERT_EQ(track_list_discover(), 2);
-    }
-    static void TearDownTestSuite()
-    {
-        race_free_bikes();
-        if (current_track_name)
-            track_free();
-        sim_world_close();
-    }
+    static void SetUpTestSuite() { test_race_data_open(); }
+    static void TearDownTestSuite() { test_race_data_close(); }
     void SetUp() override
     {
         GlTest::SetUp();
