@@ -8,6 +8,7 @@
 #include "game/net_client.h"
 #include "sim/bike.h"
 #include "sim/race.h"
+#include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
 #include "tools/common/sample_models.h"
@@ -28,12 +29,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         abort();
     track_list_discover();
     terrain_fixture_flat_world_open();
-    race.riders[2] = bike_create("rb125", 2, "2", nullptr, nullptr, nullptr, nullptr);
-    race.riders[4] = bike_create("rb125", 4, "4", nullptr, nullptr, nullptr, nullptr);
-    if (!race.riders[2] || !race.riders[4])
-        abort();
-    timing_gate_count = 1;
     return 0;
+}
+
+// The flat ground, our bike and the remote one, made again when an own-info message's race
+// set-up has freed the bikes and, failing to load the empty track, the ground.
+static void make_scene()
+{
+    if (!terrain->heights)
+        terrain_fixture_build(terrain, 129, 2.0f, [](int, int) { return 0.0f; });
+    timing_gate_count = 1;
+    for (int slot : { 2, 4 })
+        if (!race.riders[slot]) {
+            char number[2] = { char('0' + slot), 0 };
+            race.riders[slot] = bike_create("rb125", slot, number, nullptr, nullptr, nullptr, nullptr);
+            if (!race.riders[slot])
+                abort();
+        }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     net_client_go_offline();
-    net_race_stand_in_reset();
+    make_scene();
     race.sim_tick = 0;
     game_clock = 10.0;
     NetClient& c = net_client;

@@ -498,9 +498,9 @@ void bind_inputs()
 // ---- shut-down ----------------------------------------------------------------------------
 int shut_down()
 {
-    if (race_net.net_socket >= 0)
-        net_send_disconnect();
-    net_client_go_offline();
+    // Online: the disconnect datagram ("Disconnecting" or the send's error posted), then
+    // every session value offline and the reliable queue freed.
+    net_client_leave_server();
     series_record_moto_now();
     if (current_track_name)
         lines_save_now();

@@ -359,7 +359,7 @@ void handle_own_info(const uint8_t* d)
     race_net.net_start_position = int(position);
     net_peers.net_line_up[race_net.net_own_slot] = LINEUP_HUMAN;
     net_parse_client_info(race_net.net_own_slot, reinterpret_cast<const char*>(d + 9));
-    net_race_reset(net_peers.net_line_up, c.net_race_duration, c.net_race_laps);
+    net_race_reset(c.net_race_duration, c.net_race_laps);
     c.net_state = NET_STATE_READY;
     c.net_handshake_time = 0;
     if (memcmp(track_hash, c.net_track_hash, sizeof c.net_track_hash) != 0) {

@@ -8,43 +8,8 @@
 #include "sim/bike.h"
 #include "terrain/timing_gates.h"
 
-#include <cstring>
 
 static_assert(int(RIDER_FRAME_BYTES) == int(RIDER_FRAME_SIZE), "the protocol's frame is the bike's");
-
-NetRaceStandIn net_race_stand_in;
-
-void net_race_stand_in_reset()
-{
-    net_race_stand_in = NetRaceStandIn{};
-}
-
-void net_race_stand_in_free_bikes()
-{
-    for (int m = 0; m < MAX_RIDERS; m++) {
-        bike_destroy(race.riders[m]);
-        race.riders[m] = nullptr;
-        race.rider_kind[m] = RIDER_KIND_REMOTE;
-    }
-}
-
-void net_race_stand_in_build_bikes(const int line_up[MAX_RIDERS])
-{
-    net_race_stand_in_free_bikes();
-    race.sim_tick = 0;
-    int human = 0;
-    for (int m = 0; m < MAX_RIDERS; m++) {
-        const int v = line_up[m];
-        if (v != LINEUP_REMOTE && !(v == LINEUP_HUMAN && !human))
-            continue;
-        const NetPeers& p = net_peers;
-        race.riders[m] = bike_create(p.peer_bike[m] && *p.peer_bike[m] ? p.peer_bike[m] : "rb125", m,
-                                     p.peer_number[m], p.peer_rider_body[m], p.peer_helmet[m],
-                                     p.peer_bike_graphics[m], p.peer_wheel_graphics[m]);
-        race.rider_kind[m] = v == LINEUP_HUMAN ? RIDER_KIND_LOCAL : RIDER_KIND_REMOTE;
-        human |= v == LINEUP_HUMAN;
-    }
-}
 
 namespace {
 
@@ -71,21 +36,13 @@ int net_race_is_remote_bike(int slot)
     return bike_in(slot) && race.rider_kind[slot] == RIDER_KIND_REMOTE;
 }
 
-int net_race_reset(const int line_up[MAX_RIDERS], int duration_ticks, int laps)
+int net_race_reset(int duration_ticks, int laps)
 {
-    NetRaceStandIn& r = net_race_stand_in;
-    r.resets++;
-    memcpy(r.reset_line_up, line_up, sizeof r.reset_line_up);
-    r.reset_duration = duration_ticks;
-    r.reset_laps = laps;
-    if (r.reset_hook)
-        r.reset_hook(line_up);
-    return 1;
+    return race_reset(net_peers.net_line_up, 0, settings.record.index, duration_ticks, laps, 0) != nullptr;
 }
 
 void net_race_update_classification()
 {
-    net_race_stand_in.classification_updates++;
     race_update_classification();
 }
 
@@ -140,13 +97,11 @@ int net_race_disable_arcade()
 
 void net_race_history_push(int slot, int tick, const uint8_t* frame)
 {
-    net_race_stand_in.history_pushes++;
     frame_history_push(slot, tick, frame);
 }
 
 void net_race_history_clear()
 {
-    net_race_stand_in.history_clears++;
     frame_history_clear();
 }
 

@@ -12,7 +12,6 @@
 
 enum { RIDER_FRAME_BYTES = 39 }; // a packed rider frame of version 5
 
-
 // The player's rider as the settings give it: bike choice, Riding Gear, Bike Graphics,
 // Wheel Graphics and Helmet paths ("" for none), Number, Name.
 struct NetLocalRider {
@@ -25,34 +24,13 @@ struct NetLocalRider {
     const char* name;
 };
 
-// What the client asked of the parts not yet built. Tests and the probe read it; a set-up
-// hook, when set, stands in for race_reset's building of the bikes.
-struct NetRaceStandIn {
-    int resets;
-    int reset_line_up[MAX_RIDERS];
-    int reset_duration, reset_laps;
-    int classification_updates;
-    int history_pushes;
-    int history_clears;
-    void (*reset_hook)(const int line_up[MAX_RIDERS]); // null: race_reset does nothing more
-};
-
-extern NetRaceStandIn net_race_stand_in;
-
-void net_race_stand_in_reset(); // no calls recorded, no hook
-// What race_reset will do with the bikes of a network line-up, for tests and the probe
-// until race set-up lands (set it as the hook): every slot's bike is destroyed, then a
-// local bike stands in the first human place and a remote one in every remote place,
-// built from the peer tables (needs the physics world and an OpenGL context).
-void net_race_stand_in_build_bikes(const int line_up[MAX_RIDERS]);
-void net_race_stand_in_free_bikes();
-
 // ---- slots and race set-up ------------------------------------------------------------
 int  net_race_has_bike(int slot);                 // slot 0..39
 int  net_race_is_remote_bike(int slot);           // holds a bike of kind remote
-// race_reset with the client's line-up, no demo playback, the Record Demo setting, the
-// server's duration and laps, skill 0. Non-zero when a race was set up.
-int  net_race_reset(const int line_up[MAX_RIDERS], int duration_ticks, int laps);
+// race_reset with the client's line-up net_peers.net_line_up (race set-up tells a network
+// race by that very table), no demo playback, the Record Demo setting, the server's
+// duration and laps, skill 0. Non-zero when a race was set up with a viewed bike.
+int  net_race_reset(int duration_ticks, int laps);
 void net_race_update_classification();
 int  net_race_timing_gate_count();
 

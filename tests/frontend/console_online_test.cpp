@@ -25,7 +25,6 @@ TEST(ConsoleChat, OnlineLineReachesTheServerAsText)
     test_env_write_file(folders.game + "/millbrook/terrain.hf", "");
     ASSERT_GE(track_list_discover(), 1);
     net_client_go_offline();
-    net_race_stand_in_reset();
     race = RaceState{};
     memset(track_hash, 0, TRACK_HASH_BYTES);
     game_clock = 10.0;

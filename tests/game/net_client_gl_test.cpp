@@ -8,18 +8,21 @@
 #include "engine/msg.h"
 #include "engine/ripemd160.h"
 #include "engine/runtime.h"
+#include "engine/texture.h"
+#include "game/race_setup.h"
 #include "game/settings.h"
 #include "game/track.h"
 #include "sim/bike.h"
 #include "sim/race.h"
+#include "sim/sim_world.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/race_server.h"
+#include "support/run_tool.h"
 #include "support/test_env.h"
+#include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
-#include "tools/common/sample_models.h"
-#include "tools/common/terrain_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +38,29 @@ protected:
     std::string address;
     int first_message = 0;
 
+    static uint8_t millbrook_hash[TRACK_HASH_BYTES];
+
     static void SetUpTestSuite()
     {
-        // The sample bikes, and a track the server can name.
+        // The sample data set; millbrook is loaded once for its hash, which the server
+        // announces, and race set-up keeps it loaded from race to race.
         const TestDataFolders f = test_data_folders_fresh();
-        ASSERT_EQ(sample_models_write(f.game), 1);
-        test_env_write_file(f.game + "/millbrook/terrain.hf", "");
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        ASSERT_EQ(made.code, 0) << made.err;
+        ASSERT_TRUE(gl_context_open()) << gl_context_error();
+        sim_world_open();
         ASSERT_GE(track_list_discover(), 1);
-        // Flat ground for the rider frames' positions to refer to.
-        terrain_fixture_flat_world_open();
+        current_track = track_folders[track_list_find("millbrook")];
+        ASSERT_EQ(track_load(), 1);
+        memcpy(millbrook_hash, track_hash, TRACK_HASH_BYTES);
     }
-    static void TearDownTestSuite() { terrain_fixture_flat_world_close(); }
+    static void TearDownTestSuite()
+    {
+        race_free_bikes();
+        if (current_track_name)
+            track_free();
+        sim_world_close();
+    }
     void SetUp() override
     {
         GlTest::SetUp();
@@ -53,22 +68,20 @@ protected:
         net_client_go_offline();
         net_peers = NetPeers{};
         race_net = RaceNet{};
-        net_race_stand_in_reset();
-        net_race_stand_in.reset_hook = net_race_stand_in_build_bikes;
+        race_free_bikes();
         race = RaceState{};
-        memset(track_hash, 0, TRACK_HASH_BYTES);
         game_clock = 10.0;
         net_password = nullptr;
         net_fake_lag = 0;
         net_fake_loss = 0;
         ASSERT_EQ(race_server_open(&server), 1);
+        memcpy(server.script.track_hash, millbrook_hash, TRACK_HASH_BYTES);
         address = race_server_address(&server);
         first_message = message_ring.message_next;
     }
     void TearDown() override
     {
-        net_race_stand_in_free_bikes();
-        timing_gate_count = 0;
+        race_free_bikes();
         net_client_go_offline();
         race_server_close(&server);
         net_fake_lag = 0;
@@ -125,6 +138,8 @@ protected:
     // Sends raw bytes to the client from the server's socket.
     void send(const std::vector<uint8_t>& bytes) { race_server_send(&server, 0, bytes); }
 };
+
+uint8_t NetClientTest::millbrook_hash[TRACK_HASH_BYTES];
 
 std::vector<uint8_t> msg(int type, std::initializer_list<uint32_t> fields, const std::string& text = "")
 {
@@ -192,24 +207,32 @@ TEST_F(NetClientTest, HandshakeReachesRacingWithTheServersRiders)
     EXPECT_EQ(race_server_get_u32(acks.back().bytes, 13), 7u);
     EXPECT_EQ(count_messages("Sending bike acknowledgment 7"), 1);
 
-    // Our own info sets up the race with the line-up.
+    // Our own info sets up the race with the line-up: us in slot 1, the peers in 3 and 7,
+    // the server's length and countdown, on the track already loaded.
     server.script.hold_own_info = 0;
+    const int generation = texture_generation;
     ASSERT_TRUE(run_until(NET_STATE_RACING));
-    EXPECT_EQ(net_race_stand_in.resets, 1);
     for (int m = 0; m < MAX_RIDERS; m++) {
-        int want = m == 1 ? LINEUP_HUMAN : m == 3 || m == 7 ? LINEUP_REMOTE : LINEUP_EMPTY;
-        EXPECT_EQ(net_race_stand_in.reset_line_up[m], want) << m;
+        const bool filled = m == 1 || m == 3 || m == 7;
+        EXPECT_EQ(race.riders[m] != nullptr, filled) << m;
+        if (filled) {
+            EXPECT_EQ(race.rider_kind[m], m == 1 ? RIDER_KIND_LOCAL : RIDER_KIND_REMOTE) << m;
+        }
     }
-    EXPECT_EQ(net_race_stand_in.reset_duration, 10 * 60 * 128);
-    EXPECT_EQ(net_race_stand_in.reset_laps, 2);
+    EXPECT_EQ(race.race_duration_ticks, 10 * 60 * 128);
+    EXPECT_EQ(race.race_laps, 2);
+    EXPECT_EQ(race.gate_drop_tick, 1664);
+    EXPECT_EQ(race.time_trial, 0);
+    EXPECT_EQ(viewed_rider, 1);
+    EXPECT_EQ(texture_generation, generation);
+    EXPECT_EQ(terrain->locked, 1);
     EXPECT_EQ(race_net.net_start_position, 1);
     EXPECT_EQ(count_messages("10 minutes + 2 laps"), 1);
+    EXPECT_EQ(count_messages("Client track modified - does not match server's track (millbrook)"), 0);
 
     // Racing: a 60-byte state on every 4th tick, and the gate reports.
-    ASSERT_NE(race.riders[1], nullptr);
-    EXPECT_EQ(race.rider_kind[1], RIDER_KIND_LOCAL);
-    EXPECT_EQ(race.rider_kind[7], RIDER_KIND_REMOTE);
     EXPECT_STREQ(bike_get_number(race.riders[7]), "77");
+    EXPECT_STREQ(bike_get_model_name(race.riders[3]), "rb125");
     bike_set_gate_counter(race.riders[1], 1);
     bike_set_gate_tick(race.riders[1], 0, 2000);
     steps(64);
@@ -326,8 +349,12 @@ TEST_F(NetClientTest, RestartErrorAndDisconnect)
     steps(1);
     EXPECT_EQ(net_client.net_state, NET_STATE_RESTARTING);
     EXPECT_EQ(net_client.net_race_id, 9);
+    // The new race's set-up builds our bike afresh.
+    ASSERT_NE(race.riders[race_net.net_own_slot], nullptr);
+    bike_set_gate_counter(race.riders[race_net.net_own_slot], 5);
     ASSERT_TRUE(run_until(NET_STATE_RACING));
-    EXPECT_EQ(net_race_stand_in.resets, 2);
+    ASSERT_NE(race.riders[race_net.net_own_slot], nullptr);
+    EXPECT_EQ(bike_get_gate_counter(race.riders[race_net.net_own_slot]), 0);
 
     send(msg(NET_MSG_ERROR, {}, "Kicked for testing"));
     steps(1);
@@ -345,7 +372,7 @@ TEST_F(NetClientTest, RestartErrorAndDisconnect)
 
 TEST_F(NetClientTest, ModifiedTrackAndVersionMismatchDisconnect)
 {
-    server.script.track_hash[0] = 1; // differs from the loaded track's
+    server.script.track_hash[0] ^= 1; // differs from the loaded track's
     connect();
     ASSERT_TRUE(run_until(NET_STATE_DISCONNECTING));
     EXPECT_EQ(count_messages("Client track modified - does not match server's track (millbrook)"), 1);
@@ -430,7 +457,8 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
 
     // Gate times: index 2^31 (negative), 65,536, our own slot and an empty one are refused;
     // without timing gates every one is.
-    timing_gate_count = 1;
+    const int track_gates = timing_gate_count;
+    ASSERT_GE(track_gates, 1);
     std::vector<uint8_t> g = { NET_MSG_RELIABLE };
     race_server_put_u32(&g, 0);
     g.push_back(NET_REL_GATE_TIMES);
@@ -450,7 +478,9 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
     EXPECT_EQ(bike_get_gate_counter(race.riders[4]), 3);
     EXPECT_EQ(bike_get_gate_tick(race.riders[4], 2), 300);
     EXPECT_EQ(bike_get_gate_counter(race.riders[own]), 0);
-    EXPECT_EQ(net_race_stand_in.classification_updates, 1);
+    ASSERT_GE(race.classification_count, 2);
+    EXPECT_EQ(race.classification[0].slot, 4); // classified by the gates it was given
+    EXPECT_EQ(race.classification[0].gates_passed, 3);
     timing_gate_count = 0;
     std::vector<uint8_t> untimed = { NET_MSG_RELIABLE };
     race_server_put_u32(&untimed, 1);
@@ -459,6 +489,7 @@ TEST_F(NetClientTest, HostileDatagramsAreCheckedBeforeUse)
         race_server_put_u32(&untimed, v);
     send(untimed);
     steps(1);
+    timing_gate_count = track_gates;
     EXPECT_EQ(bike_get_gate_counter(race.riders[4]), 3);
 
     // Client info with unsafe graphics names counts them as none.

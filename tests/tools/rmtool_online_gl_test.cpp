@@ -1,9 +1,9 @@
 // rmtool online: two client processes race through the loopback test server on the
-// sample bikes, and each sees the other's rider move.
+// sample data set's millbrook, and each sees the other's rider move.
+#include "support/data_folders.h"
 #include "support/race_server.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
-#include "tools/common/sample_models.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,23 @@ namespace {
 
 TEST(RmtoolOnline, TwoClientsRaceAndSeeEachOther)
 {
-    const std::string game = test_env_make_folder("online-game");
-    ASSERT_EQ(sample_models_write(game), 1); // the bikes
-    test_env_write_file(game + "/millbrook/terrain.hf", "");
+    const TestDataFolders f = test_data_folders_fresh();
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    ASSERT_EQ(made.code, 0) << made.err;
+    // The server announces the track as the clients will load it.
+    const ToolRun track = test_tool("rmtool", "track millbrook");
+    std::smatch hash;
+    ASSERT_TRUE(std::regex_search(track.out, hash, std::regex("\nhash: ([0-9a-f]{40})\n"))) << track.out;
     RaceServer server;
     ASSERT_EQ(race_server_open(&server), 1);
+    for (int i = 0; i < 20; i++)
+        server.script.track_hash[i] = uint8_t(std::stoi(hash[1].str().substr(size_t(2 * i), 2), nullptr, 16));
     server.script.slots = { 3, 7 };
     server.script.gather = 2; // both riders in the race
     race_server_start_thread(&server);
 
     const std::string dir = test_env_make_folder("online-out");
-    const std::string tool = "env QB_HOME='" + game + "' '" + test_program("rmtool") + "' online "
+    const std::string tool = "env QB_HOME='" + f.game + "' '" + test_program("rmtool") + "' online "
                            + race_server_address(&server) + " 5";
     ToolRun run = test_run(tool + " >'" + dir + "/a' 2>'" + dir + "/a.err' & " + tool + " >'" + dir
                            + "/b' 2>'" + dir + "/b.err'; wait");

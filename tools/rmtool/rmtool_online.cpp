@@ -1,18 +1,21 @@
 // rmtool online: the multiplayer client as the frame loop drives it, 128 steps a second of
-// real time, against a race server, with the line-up's bikes on flat ground. No world tick
-// runs: our bike is slid along x at 4 ft/s so that the other clients see it move.
+// real time, against a race server; the race the server assigns is set up by race set-up
+// on the installed track. No world tick runs: our bike is slid along x at 4 ft/s so that
+// the other clients see it move.
 #include "tools/rmtool/rmtool.h"
 
 #include "engine/game_clock.h"
 #include "engine/msg.h"
 #include "engine/runtime.h"
 #include "game/net_client.h"
+#include "game/race_setup.h"
+#include "game/track.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_egl.h"
 #include "sim/bike.h"
 #include "sim/race.h"
+#include "sim/sim_world.h"
 #include "terrain/track_list.h"
-#include "tools/common/terrain_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +33,8 @@ int rmtool_online(int argc, char** argv)
         return 1;
     }
     const int first = message_ring.message_next;
+    sim_world_open();
     track_list_discover();
-    terrain_fixture_flat_world_open();
-    net_race_stand_in.reset_hook = net_race_stand_in_build_bikes;
     net_connect_address = argv[0];
 
     const uint64_t start = host_time_ms();
@@ -76,11 +78,11 @@ int rmtool_online(int argc, char** argv)
         fflush(stdout);
         host_sleep_ms(1);
     }
-    if (race_net.net_socket >= 0)
-        net_send_disconnect();
+    net_client_leave_server();
     rmtool_print_messages(first);
-    net_client_go_offline();
-    net_race_stand_in_free_bikes();
-    terrain_fixture_flat_world_close();
+    race_free_bikes();
+    if (current_track_name)
+        track_free();
+    sim_world_close();
     return 0;
 }
