@@ -212,11 +212,11 @@ const MenuStyle& menu_item_style(int highlighted)
     return highlighted ? menu_style_highlight : menu_style_normal;
 }
 
-void menu_draw_button(SettingButton* b, int highlighted, const MenuPen* pen)
+void menu_draw_button(SettingButton* b, int highlighted, const MenuPen* pen, float w)
 {
     const MenuStyle& st = menu_item_style(highlighted);
-    menu_draw_label_box(b->label, st.text, st.box, menu_button_width, 0);
-    menu_store_rect(b->hit, pen, menu_button_width);
+    menu_draw_label_box(b->label, st.text, st.box, w, 0);
+    menu_store_rect(b->hit, pen, w);
 }
 
 void menu_draw_choice(SettingChoice* c, int highlighted, const MenuPen* pen, float w, float split)

@@ -76,7 +76,8 @@ int menu_rect_contains(const int hit[4], int x, int y);
 void menu_draw_label_box(const char* text, const float text_colour[4], const float box_colour[4], float w,
                          float align);
 const MenuStyle& menu_item_style(int highlighted);
-void menu_draw_button(SettingButton* b, int highlighted, const MenuPen* pen);
+// w: menu_button_width, or wider where a screen says so (the page buttons of long lists).
+void menu_draw_button(SettingButton* b, int highlighted, const MenuPen* pen, float w);
 void menu_draw_choice(SettingChoice* c, int highlighted, const MenuPen* pen, float w, float split);
 void menu_draw_slider(SettingSlider* s, int highlighted, const MenuPen* pen, float w, float align, float split);
 void menu_draw_text_field(SettingText* e, int highlighted, const MenuPen* pen, float w, float align, float split);

@@ -38,7 +38,7 @@ void menu_draw_item(const MenuItem* item, int lit, MenuPen* pen)
 {
     const MenuItem& it = *item;
     switch (it.kind) {
-    case MENU_ITEM_BUTTON: menu_draw_button(static_cast<SettingButton*>(it.record), lit, pen); break;
+    case MENU_ITEM_BUTTON: menu_draw_button(static_cast<SettingButton*>(it.record), lit, pen, it.width); break;
     case MENU_ITEM_CHOICE:
         menu_draw_choice(static_cast<SettingChoice*>(it.record), lit, pen, it.width, it.split);
         break;

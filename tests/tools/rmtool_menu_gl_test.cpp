@@ -86,3 +86,58 @@ TEST(RmtoolMenu, ScreensFromTheirInputs)
     EXPECT_EQ(test_tool("rmtool", "menu main 0 10 " + out).code, 1);
     EXPECT_EQ(test_tool("rmtool", "menu main 10 10 " + out + " nosuchkey").code, 1);
 }
+
+// The race screens on the sample data: each start runs the real race set-up, whose race
+// and places the tool prints; the Track chooser returns to New Race with its pick.
+TEST(RmtoolMenu, RaceScreensStartRealRaces)
+{
+    const TestDataFolders f = test_data_folders_fresh();
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    ASSERT_EQ(made.code, 0) << made.err;
+    const std::string out = test_env_root() + "/menu.png";
+    // Two demos for the Playback Race list, recorded by short races.
+    ASSERT_EQ(test_tool("rmtool", "race millbrook 1 rr...................................... --seconds 1 --record "
+                                  "one.qbdemo").code, 0);
+    ASSERT_EQ(test_tool("rmtool", "race millbrook 1 r.r..................................... --seconds 1 --record "
+                                  "two.qbdemo").code, 0);
+
+    const std::string default_gates = ".................rrhrrr.................";
+    struct Case {
+        const char* args;
+        const char* race;
+        std::string lineup;
+    } cases[] = {
+        { "new-race 1280 720 OUT down enter", "millbrook time_trial=0 playback=0 record=0 ticks=0 laps=5 skill=0",
+          default_gates },
+        { "new-race 1024 768 OUT down down down right down right down right down right enter up up up up up enter",
+          "millbrook time_trial=0 playback=0 record=1 ticks=7680 laps=6 skill=1", default_gates },
+        { "time-trial 1024 768 OUT down enter", "millbrook time_trial=1 playback=0 record=0 ticks=0 laps=1000 skill=0",
+          std::string("h") + std::string(39, '.') },
+        // The list: default (recorded by the race above, six riders), one, two.
+        { "playback 1024 768 OUT down down down down enter",
+          "millbrook time_trial=0 playback=1 record=0 ticks=0 laps=1 skill=0", "dd" + std::string(38, '.') },
+        { "playback 1024 768 OUT down right down down down down enter",
+          "millbrook time_trial=0 playback=1 record=0 ticks=0 laps=1 skill=0", "dd.................h...................." },
+    };
+    for (const Case& c : cases) {
+        std::string args = c.args;
+        args.replace(args.find("OUT"), 3, out);
+        const ToolRun r = test_tool("rmtool", "menu " + args);
+        ASSERT_EQ(r.code, 0) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "screen: -1\nhighlight: 0\nrace: " + std::string(c.race) + "\nlineup: " + c.lineup + "\n")
+            << c.args;
+    }
+
+    // The chooser lists both tracks, page buttons the width of the rows; a pick returns.
+    ToolRun r = test_tool("rmtool", "menu chooser 1024 768 " + out);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("screen: 2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nitem 1: 7 99 1015 123 Prev Page\nitem 2: 7 132 1015 156 Millbrook\n"
+                         "item 3: 7 162 1015 186 Millbrook Practice\nitem 4: -1 -1 -1 -1 \n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nitem 22: 7 735 1015 759 Next Page\n"), std::string::npos) << r.out;
+    r = test_tool("rmtool", "menu chooser 1024 768 " + out + " down down down enter");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("screen: 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Millbrook Practice\n"), std::string::npos) << r.out;
+}

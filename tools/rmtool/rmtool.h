@@ -99,10 +99,14 @@ void rmtool_print_messages(int first);
 int rmtool_online(int argc, char** argv);
 
 // rmtool_menu.cpp
-// menu SCREEN W H OUT.png [INPUT...]: the screen (main, quit, console) on a headless
+// menu SCREEN W H OUT.png [INPUT...]: the screen (main, quit, console, new-race,
+// time-trial, playback, or chooser: the Track chooser opened from New Race) on a headless
 // context with the data's fonts; each INPUT is one frame: a key name ("down", "page up"),
 // text:S, move:X,Y, click:X,Y, post:TEXT or clock:SECONDS. Writes the last frame and prints
-// "screen:", "highlight:" and "item K: LEFT TOP RIGHT BOTTOM VALUE" per item.
+// "screen:", "highlight:" and "item K: LEFT TOP RIGHT BOTTOM VALUE" per item. An input that
+// starts a race runs the real race set-up on the data; then "race: TRACK time_trial=N
+// playback=N record=N ticks=N laps=N skill=N" and "lineup:" (40 places: '.' empty, 'h'
+// local, 'r' robot, 'd' demo rider) follow "highlight:".
 int rmtool_menu(int argc, char** argv);
 
 // rmtool_ride.cpp
@@ -117,3 +121,6 @@ int rmtool_ride(int argc, char** argv);
 int rmtool_race(int argc, char** argv);
 // demo PATH: a demo played headless; the same lines.
 int rmtool_demo(int argc, char** argv);
+// Ends the race (recording, playback, bikes, contacts, track) and closes the physics
+// world; 1 when standard output could not be written, else 0.
+int rmtool_race_world_close();

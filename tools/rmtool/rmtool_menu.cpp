@@ -1,5 +1,6 @@
 // rmtool menu: one menu screen driven frame by frame from the command line and drawn on a
-// headless GL context with the data's fonts, the last frame saved as a PNG.
+// headless GL context with the data's fonts, the last frame saved as a PNG. The race
+// screens find the tracks and demos first, and a start runs the real race set-up.
 #include "tools/rmtool/rmtool.h"
 #include "tools/common/gl_target.h"
 
@@ -20,9 +21,16 @@
 #include "frontend/console.h"
 #include "frontend/menu.h"
 #include "frontend/menu_input.h"
+#include "frontend/menu_chooser.h"
 #include "frontend/menu_screens.h"
+#include "game/demo.h"
+#include "game/discovery.h"
 #include "game/menu_state.h"
 #include "game/settings.h"
+#include "game/track.h"
+#include "sim/race.h"
+#include "sim/sim_world.h"
+#include "terrain/track_list.h"
 #include "platform/host/host_egl.h"
 #include "platform/talc_input.h"
 
@@ -31,11 +39,16 @@ namespace {
 struct NamedScreen {
     const char* name;
     int screen;
+    bool races; // needs the tracks, the demos and the physics world
 };
 const NamedScreen screens[] = {
-    { "main", MENU_MAIN },
-    { "quit", MENU_QUIT },
-    { "console", MENU_CONSOLE },
+    { "main", MENU_MAIN, false },
+    { "quit", MENU_QUIT, false },
+    { "console", MENU_CONSOLE, false },
+    { "new-race", MENU_NEW_RACE, true },
+    { "time-trial", MENU_TIME_TRIAL, true },
+    { "playback", MENU_PLAYBACK, true },
+    { "chooser", MENU_LIST_CHOOSER, true }, // the Track chooser, opened from New Race
 };
 
 int parse_size(const char* text, int* out)
@@ -104,7 +117,10 @@ void draw_frame(int width, int height)
 const char* item_value(const MenuItem& item, char* buffer, size_t size)
 {
     switch (item.kind) {
-    case MENU_ITEM_BUTTON: return static_cast<SettingButton*>(item.record)->label;
+    case MENU_ITEM_BUTTON: {
+        const char* label = static_cast<SettingButton*>(item.record)->label;
+        return label ? label : ""; // an empty row of a list
+    }
     case MENU_ITEM_CHOICE: {
         const SettingChoice* c = static_cast<SettingChoice*>(item.record);
         return c->index >= 0 && c->index < c->count ? c->names[c->index] : "";
@@ -119,6 +135,29 @@ const char* item_value(const MenuItem& item, char* buffer, size_t size)
     return "";
 }
 
+void open_races()
+{
+    sim_world_open();
+    track_list_discover();
+    settings_take_track_list(nullptr);
+    demo_list_discover();
+}
+
+// The race the menu started: its track and terms, and each place as '.' empty, 'h' the
+// local rider, 'r' a robot or 'd' a demo rider.
+void print_race()
+{
+    printf("race: %s time_trial=%d playback=%d record=%d ticks=%d laps=%d skill=%d\n", current_track,
+           race.time_trial, demo.demo_playback != nullptr, demo.demo_recording != nullptr, race.race_duration_ticks,
+           race.race_laps, settings.skill.index);
+    char places[MAX_RIDERS + 1] = {};
+    for (int m = 0; m < MAX_RIDERS; m++)
+        places[m] = !race.riders[m] ? '.'
+                    : race.rider_kind[m] == RIDER_KIND_LOCAL ? 'h'
+                    : race.rider_kind[m] == RIDER_KIND_ROBOT ? 'r' : 'd';
+    printf("lineup: %s\n", places);
+}
+
 } // namespace
 
 int rmtool_menu(int argc, char** argv)
@@ -128,9 +167,12 @@ int rmtool_menu(int argc, char** argv)
         return 1;
     }
     int screen = MENU_NONE;
+    bool races = false;
     for (const NamedScreen& s : screens)
-        if (strcmp(argv[0], s.name) == 0)
+        if (strcmp(argv[0], s.name) == 0) {
             screen = s.screen;
+            races = s.races;
+        }
     int width = 0, height = 0;
     if (screen == MENU_NONE) {
         fprintf(stderr, "rmtool: unknown screen '%s'\n", argv[0]);
@@ -155,7 +197,14 @@ int rmtool_menu(int argc, char** argv)
     // Without a window there is no "cursor-left" alias: the left button's own code.
     if (!menu_keys.menu_key_mouse)
         menu_keys.menu_key_mouse = TALC_CODE_MOUSE_LEFT;
-    menu_open(screen);
+    if (races)
+        open_races();
+    if (screen == MENU_LIST_CHOOSER) {
+        menu_open(MENU_NEW_RACE);
+        list_chooser_open(&settings.track, "Choose Track");
+    } else {
+        menu_open(screen);
+    }
     menu_state.cursor_x = menu_state.cursor_y = -1;
 
     // Frame 0 draws once so that the widgets have their rectangles; each input is a frame.
@@ -175,6 +224,8 @@ int rmtool_menu(int argc, char** argv)
     printf("highlight: %d\n", menu_state.menu_highlight);
     if (menu_state.quit_requested)
         printf("quit: 1\n");
+    if (current_track_name)
+        print_race();
     const MenuScreenTable* table = menu_screen_table(menu_state.menu_screen);
     for (int k = 0; table && k < table->count; k++) {
         const int* hit = menu_item_hit(&table->items[k]);
@@ -182,5 +233,5 @@ int rmtool_menu(int argc, char** argv)
         printf("item %d: %d %d %d %d %s\n", k, hit[0], hit[1], hit[2], hit[3],
                item_value(table->items[k], buffer, sizeof buffer));
     }
-    return 0;
+    return races ? rmtool_race_world_close() : 0;
 }

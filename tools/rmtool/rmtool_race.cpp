@@ -55,7 +55,21 @@ int open_world()
     return 1;
 }
 
-int close_world()
+int run(double seconds, bool until_demo_ends)
+{
+    const long long limit = seconds > 0 ? (long long)(seconds * 128) : -1;
+    for (long long t = 0; !race_results_final && (limit < 0 || t < limit); t++) {
+        if (until_demo_ends && (!demo.demo_playback || demo.demo_ended))
+            break;
+        world_tick();
+    }
+    print_finishers();
+    return rmtool_race_world_close();
+}
+
+} // namespace
+
+int rmtool_race_world_close()
 {
     demo_finish_recording();
     demo_close_playback();
@@ -71,20 +85,6 @@ int close_world()
     }
     return 0;
 }
-
-int run(double seconds, bool until_demo_ends)
-{
-    const long long limit = seconds > 0 ? (long long)(seconds * 128) : -1;
-    for (long long t = 0; !race_results_final && (limit < 0 || t < limit); t++) {
-        if (until_demo_ends && (!demo.demo_playback || demo.demo_ended))
-            break;
-        world_tick();
-    }
-    print_finishers();
-    return close_world();
-}
-
-} // namespace
 
 int rmtool_race(int argc, char** argv)
 {
@@ -137,7 +137,7 @@ int rmtool_race(int argc, char** argv)
     race_reset(places, 0, record != nullptr, 0, laps, 0);
     if (!current_track_name) {
         rmtool_print_messages(first);
-        close_world();
+        rmtool_race_world_close();
         return 1;
     }
     return run(seconds, false);
@@ -156,7 +156,7 @@ int rmtool_demo(int argc, char** argv)
     race_reset(places, 1, 0, 0, 10, 0);
     if (!demo.demo_playback) {
         fprintf(stderr, "rmtool: '%s' is not a demo of an installed track\n", argv[0]);
-        close_world();
+        rmtool_race_world_close();
         return 1;
     }
     return run(0, true);
