@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,14 @@ std::vector<uint8_t> trim_silence(const std::string& bytes)
     if (b == std::string::npos)
         return {};
     return std::vector<uint8_t>(bytes.begin() + long(b), bytes.begin() + long(e) + 1);
+}
+
+// Every byte but the silent level, in order.
+std::vector<uint8_t> without_silence(const std::string& bytes)
+{
+    std::vector<uint8_t> kept;
+    std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(kept), [](char c) { return uint8_t(c) != 128; });
+    return kept;
 }
 
 // A loaded machine may run the device late but never drops what it was given, so the
@@ -258,8 +267,12 @@ TEST(AudioEndToEnd, QueuedOutputReachesTheDeviceAsMixed)
     }
     talc_mixer_voice_free(v);
 
-    std::vector<uint8_t> heard = trim_silence(test_env_read_file(file));
-    std::vector<uint8_t> expect = trim_silence(mixed);
+    // A device that ran dry on a loaded machine pads with silence between blocks; the
+    // voice never mixes to the silent level itself, so every silent byte is padding.
+    std::vector<uint8_t> heard = without_silence(test_env_read_file(file));
+    std::vector<uint8_t> expect = without_silence(mixed);
+    std::vector<uint8_t> mixed_core = trim_silence(mixed);
+    ASSERT_EQ(std::count(mixed_core.begin(), mixed_core.end(), 128), 0);
     EXPECT_GE(heard.size(), enough);
     ASSERT_LE(heard.size(), expect.size());
     size_t first_difference = 0;
