@@ -226,3 +226,32 @@ TEST_F(ListChooserTest, PlaybackRaceListKeepsItsPageBetweenVisits)
     EXPECT_TRUE(drawn("name 21"));
     demo_count = 0;
 }
+
+TEST_F(ListChooserTest, TrackKeysOpenTheChooserOrStepWithWrap)
+{
+    struct Case { int key; int from; int screen; int index; } cases[] = {
+        { menu_keys.menu_key_enter, 7, MENU_LIST_CHOOSER, 7 },
+        { menu_keys.menu_key_keypad_enter, 7, MENU_LIST_CHOOSER, 7 },
+        { ' ', 7, MENU_LIST_CHOOSER, 7 },
+        { menu_keys.menu_key_mouse, 7, MENU_LIST_CHOOSER, 7 }, // the cursor is outside every item
+        { menu_keys.menu_key_right, 44, -1, 0 },
+        { menu_keys.menu_key_left, 0, -1, 44 },
+    };
+    settings.track = choice;
+    for (int opener : { MENU_NEW_RACE, MENU_TIME_TRIAL })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "opener " << opener << " key " << c.key);
+            ASSERT_NE(c.key, 0);
+            menu_open(opener);
+            frame(-1);
+            menu_state.cursor_x = menu_state.cursor_y = 2;
+            menu_state.menu_highlight = 2;
+            settings.track.index = c.from;
+            frame(c.key);
+            EXPECT_EQ(menu_state.menu_screen, c.screen < 0 ? opener : c.screen);
+            EXPECT_EQ(settings.track.index, c.index);
+            if (c.screen == MENU_LIST_CHOOSER) {
+                EXPECT_EQ(list_chooser.list_chooser_return, opener);
+            }
+        }
+}
