@@ -5,6 +5,10 @@
 //   bike_update_40: N us   ground and bike-pair contacts, the world step and every bike's
 //                          update (median step)
 //   world_step_40: N us    the world step alone within those steps (median)
+// and one world tick of 40 riders leaving the start gate of millbrook (the sample data
+// set: the folder given as the argument, or one mkdata writes), throwing roost:
+//   world_tick_40: N us    the whole tick: contacts with ground, statues and bikes, roost,
+//                          the world step, updates, gate progress, roost flight (median)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,12 +19,20 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "engine/vfs_internal.h"
+#include "game/race_setup.h"
+#include "game/settings.h"
+#include "game/track.h"
+#include "game/world_tick_links.h"
 #include "platform/host/host_egl.h"
 #include "sim/bike.h"
 #include "sim/bike_collide.h"
 #include "sim/race.h"
 #include "sim/sim_world.h"
+#include "sim/world_tick.h"
 #include "terrain/terrain.h"
+#include "terrain/track_list.h"
+#include "tools/common/bench_data.h"
 #include "tools/common/ride_scene.h"
 #include "tools/common/saf_writer.h"
 #include "tools/common/sample_models.h"
@@ -31,9 +43,58 @@ namespace {
 
 volatile uint8_t sink;
 
+// Forty riders on millbrook from its start gate, driven by a plain script (the robots have
+// no learned lines on a fresh data set), every tick a world tick. 0 when the track fails.
+int world_tick_40(int argc, char** argv)
+{
+    const BenchData data = bench_data_open(argc, argv, "bench_sim");
+    if (data.folder.empty())
+        return 0;
+    vfs_reset();
+    track_list_discover();
+    settings_reset();
+    settings.track.index = track_list_find("millbrook");
+    world_tick_links_set();
+    int places[MAX_RIDERS];
+    for (int& p : places)
+        p = LINEUP_ROBOT;
+    race.sim_tick = 0;
+    if (!race_reset(places, 0, 0, 0, 3, 0)) {
+        fprintf(stderr, "bench_sim: millbrook does not load from %s\n", data.folder.c_str());
+        bench_data_done(data);
+        return 0;
+    }
+    race.gate_drop_tick = 64;
+    for (int m = 0; m < MAX_RIDERS; ++m) {
+        Bike* b = race.riders[m];
+        if (!b)
+            continue;
+        race.rider_kind[m] = RIDER_KIND_LOCAL;
+        b->robot.personality = 0;
+        bike_set_auto_shift(b, 1);
+        bike_set_clutch(b, 1);
+        bike_set_throttle(b, 0.7f);
+        bike_set_steer(b, 0.05f * (float)(m % 5 - 2));
+    }
+    for (int i = 0; i < 256; ++i) // out of the gate first
+        world_tick();
+    std::vector<double> ticks;
+    for (int i = 0; i < 512; ++i) {
+        const double t0 = bench_seconds();
+        world_tick();
+        ticks.push_back(bench_seconds() - t0);
+    }
+    printf("world_tick_40: %.0f us\n", bench_median(ticks) * 1e6);
+    race_free_bikes();
+    world_tick_set_hooks(nullptr);
+    track_free();
+    bench_data_done(data);
+    return 1;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     char folder[] = "/tmp/bench_sim-XXXXXX";
     if (!mkdtemp(folder)) {
@@ -148,7 +209,9 @@ int main()
         dJointGroupEmpty(contact_group);
     }
     terrain_free(terrain);
-    sim_world_close();
     std::filesystem::remove_all(game);
-    return 0;
+
+    const int raced = world_tick_40(argc, argv);
+    sim_world_close();
+    return raced ? 0 : 1;
 }
