@@ -1,5 +1,6 @@
-// The world tick with a real bike on flat ground: statues found through the grid touch the
-// rider, which stamps their last-contact tick and holds a start-gate flap up.
+// The world tick with real bikes on flat ground: statues found through the grid touch the
+// rider, which stamps their last-contact tick and holds a start-gate flap up; online only
+// the local rider gets a false start, and a remote bike stays disabled.
 #include "sim/world_tick.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 
 namespace {
 
-struct WorldTickStatues : RideTest {
+struct WorldTickRide : RideTest {
     std::string post;
     void SetUp() override
     {
@@ -37,6 +38,8 @@ struct WorldTickStatues : RideTest {
         talc_array_free(&statues);
         statue_grid_free();
         start_gate_count = 0;
+        race_net = RaceNet{};
+        false_start_ticks = 0;
         RideTest::TearDown();
     }
     int statue(const dReal* at, bool shape = true)
@@ -54,7 +57,7 @@ struct WorldTickStatues : RideTest {
 
 } // namespace
 
-TEST_F(WorldTickStatues, TheRiderTouchingAStatueStampsItAndHoldsAFlap)
+TEST_F(WorldTickRide, TheRiderTouchingAStatueStampsItAndHoldsAFlap)
 {
     Bike* b = make_bike(512, 512);
     race.riders[0] = b;
@@ -77,4 +80,37 @@ TEST_F(WorldTickStatues, TheRiderTouchingAStatueStampsItAndHoldsAFlap)
     EXPECT_EQ(statue_at(away)->last_contact, 0);
     EXPECT_EQ(statue_at(bare)->last_contact, 0);
     EXPECT_EQ(race.start_gate_drop[0], 1.0f) << "leaned on, the flap stays up";
+}
+
+TEST_F(WorldTickRide, OnlineOnlyTheLocalRiderServesAFalseStart)
+{
+    Bike* mine = make_bike(512, 512);
+    Bike* other = make_bike(530, 512);
+    race.riders[0] = mine;
+    race.rider_kind[0] = RIDER_KIND_LOCAL;
+    race.riders[1] = other;
+    race.rider_kind[1] = RIDER_KIND_REMOTE;
+    bike_disable(other);
+    const dReal* p = dBodyGetPosition(bike_get_frame_body(mine));
+    race.local_start_position[0] = float(p[0]) + 3.5f; // already out of place
+    race.local_start_position[1] = float(p[1]);
+    race.local_start_position[2] = float(p[2]);
+    race.gate_drop_tick = 100;
+    race.sim_tick = 10;
+    ASSERT_EQ(statue_grid_rebuild(), 0);
+
+    world_tick();
+    EXPECT_EQ(false_start_ticks, 0) << "offline races have none";
+
+    race_net.net_socket = 7;
+    race_net.net_own_slot = 0;
+    race_net.net_start_position = 0;
+    race_net.peer_last_tick[1] = race.sim_tick;
+    world_tick(); // at tick 11
+    EXPECT_EQ(false_start_ticks, 1920 + 89);
+    EXPECT_FALSE(dBodyIsEnabled(bike_get_frame_body(other)));
+    bike_set_throttle(mine, 1);
+    world_tick();
+    EXPECT_EQ(false_start_ticks, 1920 + 88);
+    EXPECT_EQ(bike_get_throttle(mine), 0.0f) << "held at the gate";
 }
