@@ -3,6 +3,7 @@
 #include "engine/runtime.h"
 #include "engine/stream.h"
 #include "tools/common/sample_models.h"
+#include "support/data_folders.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -610,4 +611,55 @@ TEST(ModelSkin, PosesTheRiderBodyAsTheSumOverItsWeightedBones)
         }
         model_free(m);
     }
+}
+
+// Damaged gzip data ends the model where the damage is: the parts read before it load,
+// nothing past it does, and the log names the file once.
+TEST(ModelRead, DamagedGzipKeepsThePartsReadAndSaysSo)
+{
+    const std::string text = "HV1\n" + triangle("16") + triangle("-1") + triangle("8");
+    const std::string gz = test_gzip_bytes(text);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int parts; // -1: fewer than all three, the chain still whole
+    } cases[] = {
+        { "crc", gz, 3 },
+        { "cut", gz.substr(0, gz.size() / 2), -1 },
+        { "no_trailer", gz.substr(0, gz.size() - 8), 3 },
+        { "bad_block", gz, 0 },
+    };
+    cases[0].bytes[gz.size() - 8] ^= 0x55; // the trailer's CRC
+    cases[3].bytes[10] = char(0xFF);        // the first deflate block of a reserved type
+    const std::string game = test_env_game_folder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("damaged_") + c.name + ".hv";
+        test_env_write_file(game + "/" + name + ".gz", c.bytes);
+        const size_t logged = log_text().size();
+        Model* m = model_read(("@" + name).c_str());
+        const int n = part_count(m);
+        if (c.parts >= 0) {
+            EXPECT_EQ(n, c.parts);
+        } else {
+            EXPECT_LT(n, 3);
+        }
+        for (const Model* p = m; p; p = p->next) {
+            EXPECT_EQ(p->vertex_count, 3);
+            EXPECT_EQ(p->triangle_count, 1);
+        }
+        model_free(m);
+        const std::string log = log_text().substr(logged);
+        const std::string line = "Model '@" + name + "': damaged data, kept the parts read";
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    }
+    // The same file undamaged reads whole and says nothing of damage.
+    test_env_write_file(game + "/undamaged.hv.gz", gz);
+    const size_t logged = log_text().size();
+    Model* m = model_read("@undamaged.hv");
+    EXPECT_EQ(part_count(m), 3);
+    model_free(m);
+    EXPECT_EQ(log_text().substr(logged).find("damaged"), std::string::npos);
 }
