@@ -12,6 +12,7 @@
 
 #include "engine/game_clock.h"
 #include "engine/msg.h"
+#include "engine/udp.h"
 #include "engine/runtime.h"
 #include "frontend/camera.h"
 #include "frontend/menu.h"
@@ -20,6 +21,8 @@
 #include "game/demo.h"
 #include "game/discovery.h"
 #include "game/menu_state.h"
+#include "game/net_client.h"
+#include "game/net_protocol.h"
 #include "game/options.h"
 #include "game/race_setup.h"
 #include "game/settings.h"
@@ -30,6 +33,7 @@
 #include "support/gl_context.h"
 #include "support/menu_fixture.h"
 #include "support/race_data.h"
+#include "support/race_server.h"
 #include "support/test_env.h"
 #include "terrain/track_list.h"
 
@@ -107,6 +111,31 @@ struct MenuRaceGlTest : GlTest {
                 return true;
         }
         return false;
+    }
+    // Two robots recorded for a second, copied to a second demo; the Playback Race list names
+    // both ("default", "other").
+    static void record_two_demos()
+    {
+        settings.slots[0].index = settings.slots[1].index = LINEUP_ROBOT;
+        settings.record.index = 1;
+        press(MENU_NEW_RACE, NEW_RACE_START);
+        ASSERT_NE(demo.demo_recording, nullptr);
+        for (int t = 1; t < 128; t++) {
+            race.sim_tick++;
+            demo_write_frames();
+        }
+        demo_finish_recording();
+        const std::string recorded = test_env_read_file(folders.user + "/demos/default.qbdemo");
+        ASSERT_FALSE(recorded.empty());
+        test_env_write_file(folders.user + "/demos/other.qbdemo", recorded);
+        static const char* paths[] = { "demos/default.qbdemo", "demos/other.qbdemo" };
+        static const char* names[] = { "default", "other" };
+        demo_paths = paths;
+        demo_names = names;
+        demo_count = 2;
+        demo_menu_rows.page = 0;
+        menu_page_fill(&demo_menu_rows, demo_names, demo_count);
+        settings.record.index = 0;
     }
 };
 TestDataFolders MenuRaceGlTest::folders;
@@ -203,27 +232,7 @@ TEST_F(MenuRaceGlTest, TimeTrialRunsAThousandLapsAloneFromAFlyingStart)
 
 TEST_F(MenuRaceGlTest, PlaybackRowsWatchOrRaceAgainstTheirDemo)
 {
-    // Two robots recorded for a second, copied to a second demo; the list names both.
-    settings.slots[0].index = settings.slots[1].index = LINEUP_ROBOT;
-    settings.record.index = 1;
-    press(MENU_NEW_RACE, NEW_RACE_START);
-    ASSERT_NE(demo.demo_recording, nullptr);
-    for (int t = 1; t < 128; t++) {
-        race.sim_tick++;
-        demo_write_frames();
-    }
-    demo_finish_recording();
-    const std::string recorded = test_env_read_file(folders.user + "/demos/default.qbdemo");
-    ASSERT_FALSE(recorded.empty());
-    test_env_write_file(folders.user + "/demos/other.qbdemo", recorded);
-    static const char* paths[] = { "demos/default.qbdemo", "demos/other.qbdemo" };
-    static const char* names[] = { "default", "other" };
-    demo_paths = paths;
-    demo_names = names;
-    demo_count = 2;
-    demo_menu_rows.page = 0;
-    menu_page_fill(&demo_menu_rows, demo_names, demo_count);
-
+    record_two_demos();
     struct Case {
         const char* what;
         int row, race_against, record;
@@ -259,6 +268,41 @@ TEST_F(MenuRaceGlTest, PlaybackRowsWatchOrRaceAgainstTheirDemo)
         EXPECT_EQ(demo.demo_recording != nullptr, c.recording == 1);
         EXPECT_EQ(posted_since_mark("Can't record and play from same file - recording disabled"), c.refused);
         demo_finish_recording();
+    }
+}
+
+TEST_F(MenuRaceGlTest, EveryStartLeavesTheServerFirst)
+{
+    record_two_demos();
+    struct Case { const char* what; int screen, item; } cases[] = {
+        { "New Race", MENU_NEW_RACE, NEW_RACE_START },
+        { "Time Trial", MENU_TIME_TRIAL, TIME_TRIAL_START },
+        { "Playback Race", MENU_PLAYBACK, PLAYBACK_FIRST_ROW },
+    };
+    settings.slots[0].index = LINEUP_HUMAN;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaceServer server;
+        ASSERT_EQ(race_server_open(&server), 1);
+        // Online as far as leaving is concerned: a socket, the server, our slot and session.
+        race_net.net_socket = udp_open();
+        ASSERT_GE(race_net.net_socket, 0);
+        ASSERT_EQ(udp_resolve(&net_client.net_server_address, race_server_address(&server).c_str(), 0), 1);
+        race_net.net_own_slot = 3;
+        net_client.net_session = 0x0A0B0C0D;
+        msg_post("mark");
+        press(c.screen, c.item);
+        race_server_step(&server);
+        const std::vector<RaceServerReceived> got = race_server_received(&server, NET_MSG_DISCONNECT);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].bytes, (std::vector<uint8_t>{ 15, 3, 0, 0, 0, 0x0D, 0x0C, 0x0B, 0x0A }));
+        EXPECT_TRUE(posted_since_mark("Disconnecting"));
+        EXPECT_EQ(race_net.net_socket, -1);
+        EXPECT_EQ(race_net.net_own_slot, MAX_RIDERS);
+        // The race itself is one of our own.
+        EXPECT_EQ(menu_state.menu_screen, MENU_NONE);
+        EXPECT_NE(race.riders[0], nullptr);
+        race_server_close(&server);
     }
 }
 
