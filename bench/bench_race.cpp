@@ -1,9 +1,13 @@
 // bench_race: race set-up.
-//   race_reset_40: N ms   race_reset of 40 robots on millbrook, the track already loaded
-//                         (the median of 5 set-ups after a first that loads the track)
+//   race_reset_40: N ms   race_reset of 40 robots on millbrook, the track already loaded and
+//                         every row of its line tables full (45 pieces of 4 s each, some
+//                         crossing), so that saving, reading and thinning the lines all
+//                         count (the median of 5 set-ups after a first that loads the track)
 // With an argument, the data set in that folder is used; otherwise mkdata writes one into
 // a temporary folder first.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bench/support/bench_support.h"
@@ -12,10 +16,44 @@
 #include "game/settings.h"
 #include "game/track.h"
 #include "platform/host/host_egl.h"
+#include "sim/lines.h"
 #include "sim/race.h"
+#include "sim/racing_line.h"
 #include "sim/sim_world.h"
 #include "terrain/track_list.h"
 #include "tools/common/bench_data.h"
+
+namespace {
+
+// Every slot of every row filled with a piece of 512 samples (4 s at 128 per second) along
+// 200 ft, side by side half a foot apart; every fifth wanders across its neighbours.
+void fill_line_tables()
+{
+    constexpr int SAMPLES = 512;
+    for (int row = 0; row < line_segment_rows; ++row) {
+        LineSlot* slots = lines_row(row);
+        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i) {
+            LineSlot& l = slots[i];
+            lines_slot_clear(&l);
+            l.samples = static_cast<LineSample*>(malloc(sizeof(LineSample) * SAMPLES));
+            for (int k = 0; k < SAMPLES; ++k) {
+                const float t = (float)k / (SAMPLES - 1);
+                const float wander = i % 5 == 0 ? 6.0f * std::sin(7.0f * t + (float)i) : 0.3f * std::sin(25.0f * t);
+                l.samples[k] = LineSample{ 300.0f + 200.0f * t, 0, 300.0f + 30.0f * (float)row + 0.5f * (float)i + wander,
+                                           40, 0 };
+            }
+            l.sample_count = SAMPLES;
+            l.time_a = l.minimum_a = 640;
+            l.time_b = l.minimum_b = 1280;
+            l.tests = 3;
+            l.sum_a = 3 * 640;
+            l.sum_b = 3 * 1280 + i;
+            l.id = ++line_id_counter;
+        }
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,8 +75,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> times;
-    for (int i = 0; i < 5; i++)
+    for (int i = 0; i < 5; i++) {
+        fill_line_tables();
         times.push_back(bench_time([&] { race_reset(places, 0, 0, 0, 3, 0); }));
+    }
     printf("race_reset_40: %.1f ms\n", bench_median(times) * 1000.0);
     race_free_bikes();
     track_free();

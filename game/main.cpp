@@ -40,7 +40,9 @@
 #include "game/net_race_link.h"
 #include "game/options.h"
 #include "frontend/race_sound_links.h"
-#include "game/race_stand_in.h"
+#include "game/discovery.h"
+#include "game/race_results.h"
+#include "game/race_setup.h"
 #include "game/series.h"
 #include "game/settings.h"
 #include "game/track.h"
@@ -51,6 +53,7 @@
 #include "platform/talc_window.h"
 #include "sim/bike.h"
 #include "sim/bike_collide.h"
+#include "sim/lines.h"
 #include "sim/race.h"
 #include "sim/sim_world.h"
 #include "sim/statue_grid.h"
@@ -87,32 +90,30 @@ Terrain terrain_record;
 
 // ---- the calls whose modules are still being built ------------------------------------
 // Each does nothing until its module arrives; the frame loop calls them where they belong.
-void video_modes_build_now() {}          // the Video Mode list of the display
-void demos_discover_now() {}             // the Playback Race list
-void demo_open_for_track() {}            // a demo named on the command line: its track
-void demo_seek_by(int) {}                // Rewind and Skip while a demo is watched
-void screenshot_save_now() {}            // "@screenshot%03d.png" from the back buffer
 void editor_draw_now() {}                // the track editor's screen
 int editor_key_event_now(int, int) { return 0; }
 void editor_apply_tool_now() {}
-void time_trial_restart_now() {}
-void lines_save_now() {}                 // the learned racing lines, unless --nolearn
 void series_record_moto_now() {}         // the moto under way of an active series
-void demos_close_now() {}                // the demo played and the one recorded
 
-void engine_sounds_release()
+// A demo named on the command line is opened only to learn its track.
+void demo_open_for_track()
 {
-    for (EngineSound& es : engine_sounds)
-        engine_sound_release(&es);
+    if (demo_open_playback())
+        current_track = demo.demo_track;
+    demo_close_playback();
 }
 
-void race_reset_now(int laps)
+// Rewind and Skip move a watched demo by one second.
+void demo_seek_by(int direction)
 {
-    engine_sounds_release();
-    race_stand_in_reset(line_up, laps);
-    for (int i = 0; i < MAX_RIDERS; ++i)
-        if (race.riders[i])
-            engine_sound_init(&engine_sounds[i], run.main_audio, race.riders[i], nullptr);
+    demo_seek(1.0f, direction);
+}
+
+// The race of the New Race settings on line_up: Record Demo, Minutes, Laps, Robot Skill.
+void race_reset_from_settings()
+{
+    race_reset(line_up, 0, settings.record.index, (int)(settings.minutes.value * 60 / sim_step),
+               (int)settings.laps.value, settings.skill.index);
 }
 
 // Every slot's engine sound for this frame, at the listener's gain.
@@ -330,7 +331,7 @@ void draw_frame(TalcFrame* frame)
     // The back buffer is undefined after the swap: the screenshot is read now.
     if (run.screenshot_pending) {
         run.screenshot_pending = 0;
-        screenshot_save_now();
+        screenshot_save();
     }
     if (run.options.glfinish)
         glFinish();
@@ -374,16 +375,14 @@ void warp_restart()
 {
     if (!run.options.warp || play.view_mode == VIEW_TITLE || race.classification_count <= 0)
         return;
-    const int gates = race.classification[0].gates_passed;
     // A track without timing gates counts no laps: its race never ends by laps.
-    const int laps = lap_gates <= 0 || gates < first_lap_gates ? 0 : (gates - first_lap_gates) / lap_gates + 1;
-    if (lap_gates <= 0 || laps < race.race_total_laps)
+    if (lap_gates <= 0 || race_laps_of_gates(race.classification[0].gates_passed) < race.race_total_laps)
         return;
     const int last = line_up[MAX_RIDERS - 1];
     for (int i = MAX_RIDERS - 1; i > 0; --i)
         line_up[i] = line_up[i - 1];
     line_up[0] = last;
-    race_reset_now((int)settings.laps.value);
+    race_reset_from_settings();
 }
 
 // One pass; 0 when the loop ends.
@@ -425,10 +424,14 @@ void choose_video_mode(int* width, int* height, unsigned* flags)
         *height = yres;
         *flags = bits;
     } else {
-        *width = 0; // the desktop's size until the display's mode list is kept
-        *height = 0;
+        // 0 x 0 for "Default Fullscreen": the desktop's size.
+        const int i = settings.video_mode.index;
+        const bool listed = video_modes && i >= 0 && i < settings.video_mode.count;
+        *width = listed ? video_modes[i].width : 0;
+        *height = listed ? video_modes[i].height : 0;
         *flags = bits | TALC_WINDOW_FULLSCREEN;
     }
+    video_mode_current = settings.video_mode.index;
 }
 
 // The first frame: extensions, shaders, OpenGL state, fonts and overlay images. 0 when the
@@ -476,7 +479,7 @@ void set_links()
     links.demo_seek = demo_seek_by;
     links.editor_key_event = editor_key_event_now;
     links.editor_apply_tool = editor_apply_tool_now;
-    links.time_trial_restart = time_trial_restart_now;
+    links.time_trial_restart = race_time_trial_restart;
     links.redrop_bikes = redrop_bikes;
     control_set_links(&links);
     ConsoleLinks console{};
@@ -502,16 +505,18 @@ int shut_down()
     // every session value offline and the reliable queue freed.
     net_client_leave_server();
     series_record_moto_now();
-    if (current_track_name)
-        lines_save_now();
+    if (current_track_name) {
+        race_save_lines(); // writes nothing with --nolearn
+        lines_clear_all();
+    }
     if (run.world_made) {
         dJointGroupEmpty(contact_group);
         talc_log_printf("Deallocating bikes\n");
-        engine_sounds_release();
-        race_stand_in_free_bikes();
+        race_free_bikes();
         talc_log_printf("Finished deallocating bikes\n");
     }
-    demos_close_now();
+    demo_close_playback();
+    demo_finish_recording();
     if (current_track_name)
         track_free();
     if (run.world_made)
@@ -555,7 +560,7 @@ int main(int argc, char** argv)
     }
     std::memset(settings.server_history, 0, sizeof settings.server_history);
     message_ring = MessageRing{};
-    video_modes_build_now();
+    video_modes_build(talc_display_modes());
     settings_apply_stability(100);
     settings_build_variant_lists();
     config_read();
@@ -580,7 +585,7 @@ int main(int argc, char** argv)
     }
     if (current_track && track_list_find(current_track) < 0)
         fprintf(stderr, "Unknown track '%s'\n", current_track);
-    demos_discover_now();
+    demo_list_discover();
     series_load_all();
     settings_take_track_list(current_track ? current_track : "millbrook");
 
@@ -638,7 +643,7 @@ int main(int argc, char** argv)
         line_up[0] = LINEUP_ROBOT;
     if (current_track) {
         current_track = nullptr;
-        race_reset_now(1000);
+        race_reset(line_up, demo_named, 0, 0, 1000, settings.skill.index);
     }
     demo_file_arg = nullptr;
 

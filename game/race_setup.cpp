@@ -13,6 +13,7 @@
 #include "engine/string_util.h"
 #include "engine/talc_base.h"
 #include "engine/texture.h"
+#include "game/cameras.h"
 #include "game/demo.h"
 #include "game/net_client.h"
 #include "game/options.h"
@@ -29,13 +30,13 @@
 #include "sim/racing_line.h"
 #include "sim/roost.h"
 #include "sim/sim_world.h"
+#include "sim/world_tick.h"
 #include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
 
 int line_up[MAX_RIDERS];
 int viewed_rider = 0;
-float free_camera_position[3];
 
 namespace {
 
@@ -239,6 +240,12 @@ void robot_roster_shuffle(int seed, int order[ROBOT_ROSTER_ROWS])
     }
 }
 
+void race_save_lines()
+{
+    if (lines_level >= 0)
+        lines_save(lines_level);
+}
+
 void race_free_bikes()
 {
     for (int m = 0; m < MAX_RIDERS; m++) {
@@ -260,8 +267,7 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
 
     loading("Remembering lines...");
     if (current_track_name) {
-        if (lines_level >= 0)
-            lines_save(lines_level);
+        race_save_lines();
         lines_clear_all();
     }
     demo_close_playback();
@@ -280,6 +286,8 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
     const double u = (mt_next() & 0x7FFFFFFF) * (1.0 / 2147483648.0);
     r.gate_drop_tick = network ? net_client.net_start_countdown : (int)((13 + 2 * u) / sim_step);
     r.time_trial = given == nullptr;
+    // A penalty belongs to the race it was given in.
+    false_start_ticks = 0;
 
     const char* folder = nullptr;
     const bool playing = play_demo && demo_open_playback();
@@ -431,9 +439,9 @@ Bike* race_reset(const int* given, int play_demo, int record_demo, int duration_
     if (!viewed)
         return nullptr;
     const dReal* p = dBodyGetPosition(bike_get_frame_body(viewed));
-    free_camera_position[0] = (float)p[0];
-    free_camera_position[1] = (float)p[1] + 5;
-    free_camera_position[2] = (float)p[2];
+    cameras.free_camera_position[0] = (float)p[0];
+    cameras.free_camera_position[1] = (float)p[1] + 5;
+    cameras.free_camera_position[2] = (float)p[2];
     return viewed;
 }
 

@@ -34,7 +34,6 @@ struct RobotRosterRow {
 
 extern int line_up[MAX_RIDERS];   // the next race from the New Race screen, start-up, --warp
 extern int viewed_rider;          // the slot the cameras, HUD and listener follow
-extern float free_camera_position[3];
 
 // The roster rows by rider number 20..99 (row i is number 20 + i).
 const RobotRosterRow* robot_roster_row(int i);
@@ -52,5 +51,8 @@ Bike* race_reset(const int* line_up, int play_demo, int record_demo, int duratio
 // A new time-trial attempt: the rider in slot 0 at the gate two before the end of the
 // first lap, owing it next.
 void race_time_trial_restart();
+// Saves the learned lines at the level of the last race set up (nothing before the first;
+// lines_save writes nothing while learning is off). Race set-up and shut-down.
+void race_save_lines();
 // Frees every slot's engine sound and bike (shut-down does it too).
 void race_free_bikes();

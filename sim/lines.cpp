@@ -1,10 +1,12 @@
 #include "sim/lines.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/data_name.h"
 #include "engine/mem.h"
@@ -199,19 +201,90 @@ bool lines_paths_cross(const LineSlot& a, const LineSlot& b)
     return false;
 }
 
+namespace {
+
+// One piece of a path between two consecutive samples, with its box in the x/z plane.
+struct PathPiece {
+    const float* a;
+    const float* b;
+    float x0, x1, z0, z1;
+    int slot;
+};
+
+bool pieces_cross(const PathPiece& p, const PathPiece& q)
+{
+    if (p.x1 < q.x0 || q.x1 < p.x0 || p.z1 < q.z0 || q.z1 < p.z0)
+        return false;
+    return lines_segments_cross(p.a, p.b, q.a, q.b) && lines_segments_cross(q.a, q.b, p.a, p.b);
+}
+
+} // namespace
+
+void lines_count_crossings(const LineSlot row[], int counts[LINE_SLOTS_PER_SEGMENT])
+{
+    constexpr int N = LINE_SLOTS_PER_SEGMENT;
+    for (int i = 0; i < N; ++i)
+        counts[i] = 0;
+    // Testing every piece against every other piece of a full row of long paths costs
+    // minutes: the pieces are binned in a grid whose cells are no smaller than the longest
+    // piece, so only pieces that share a cell are compared.
+    std::vector<PathPiece> pieces;
+    float x0 = INFINITY, x1 = -INFINITY, z0 = INFINITY, z1 = -INFINITY, longest = 0;
+    for (int i = 0; i < N; ++i) {
+        const LineSlot& l = row[i];
+        if (l.sample_count < 2)
+            continue;
+        for (int k = 0; k + 1 < l.sample_count; ++k) {
+            const float* a = &l.samples[k].x;
+            const float* b = &l.samples[k + 1].x;
+            const PathPiece p{ a, b, std::fmin(a[0], b[0]), std::fmax(a[0], b[0]), std::fmin(a[2], b[2]),
+                               std::fmax(a[2], b[2]), i };
+            if (!(p.x1 - p.x0 < 1e9f && p.z1 - p.z0 < 1e9f))
+                continue; // not on any track (the file readers keep samples finite)
+            pieces.push_back(p);
+            x0 = std::fmin(x0, p.x0);
+            x1 = std::fmax(x1, p.x1);
+            z0 = std::fmin(z0, p.z0);
+            z1 = std::fmax(z1, p.z1);
+            longest = std::fmax(longest, std::fmax(p.x1 - p.x0, p.z1 - p.z0));
+        }
+    }
+    if (pieces.empty())
+        return;
+    constexpr int MAX_CELLS = 256; // per axis
+    const float cell = std::fmax(std::fmax(longest, std::fmax(x1 - x0, z1 - z0) / MAX_CELLS), 0.5f);
+    const int nx = std::min(MAX_CELLS, (int)((x1 - x0) / cell) + 1);
+    const int nz = std::min(MAX_CELLS, (int)((z1 - z0) / cell) + 1);
+    auto column = [&](float x) { return std::min(nx - 1, (int)((x - x0) / cell)); };
+    auto line = [&](float z) { return std::min(nz - 1, (int)((z - z0) / cell)); };
+    std::vector<std::vector<int>> cells((size_t)nx * nz);
+    for (int i = 0; i < (int)pieces.size(); ++i)
+        for (int cz = line(pieces[i].z0); cz <= line(pieces[i].z1); ++cz)
+            for (int cx = column(pieces[i].x0); cx <= column(pieces[i].x1); ++cx)
+                cells[(size_t)cz * nx + cx].push_back(i);
+    bool crossed[N][N] = {};
+    for (const std::vector<int>& c : cells)
+        for (size_t u = 0; u < c.size(); ++u) {
+            const PathPiece& p = pieces[c[u]];
+            for (size_t v = u + 1; v < c.size(); ++v) {
+                const PathPiece& q = pieces[c[v]];
+                if (q.slot == p.slot || crossed[p.slot][q.slot] || !pieces_cross(p, q))
+                    continue;
+                crossed[p.slot][q.slot] = crossed[q.slot][p.slot] = true;
+                counts[p.slot]++;
+                counts[q.slot]++;
+            }
+        }
+}
+
 void lines_prune_row(LineSlot row[])
 {
     int used = 0;
     for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i)
         used += row[i].sample_count > 0;
     for (; used >= LINE_SLOTS_PER_SEGMENT - 1; used -= 2) {
-        int crossings[LINE_SLOTS_PER_SEGMENT] = {};
-        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i)
-            for (int j = i + 1; j < LINE_SLOTS_PER_SEGMENT; ++j)
-                if (lines_paths_cross(row[i], row[j])) {
-                    ++crossings[i];
-                    ++crossings[j];
-                }
+        int crossings[LINE_SLOTS_PER_SEGMENT];
+        lines_count_crossings(row, crossings);
         // The most crossed path goes; of equals, the one whose robots did best or, untested,
         // whose recording was quickest.
         int worst = -1;

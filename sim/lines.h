@@ -4,8 +4,8 @@
 // learned lines of a track between runs. The tables are racing_line.h's; the chains through
 // them and the robots' use of them live with the robots. Main thread only.
 #pragma once
+#include "sim/racing_line.h"
 
-struct LineSlot;
 struct Stream;
 
 enum {
@@ -47,6 +47,9 @@ bool lines_segments_cross(const float a[3], const float b[3], const float c[3], 
 // Whether the paths of two slots cross in the x/z plane: some piece between consecutive
 // samples of one and some piece of the other intersect. Needs two samples in each.
 bool lines_paths_cross(const LineSlot& a, const LineSlot& b);
+// For each slot of row, how many of the other slots' paths cross its path (as
+// lines_paths_cross tells); 0 for a slot of fewer than two samples.
+void lines_count_crossings(const LineSlot row[], int counts[LINE_SLOTS_PER_SEGMENT]);
 // Thins a crowded row (44 or 45 filled slots) before a race, so that new laps find room:
 // the slot whose path crosses the most others goes, then the victim of lines_pick_victim.
 void lines_prune_row(LineSlot row[]);

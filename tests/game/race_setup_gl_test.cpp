@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -16,7 +17,10 @@
 #include "engine/texture.h"
 #include "engine/vfs.h"
 #include "game/options.h"
+#include "game/demo.h"
+#include "game/race_links.h"
 #include "game/race_results.h"
+#include "game/world_tick_links.h"
 #include "game/settings.h"
 #include "game/track.h"
 #include "sim/autopilot.h"
@@ -24,6 +28,7 @@
 #include "sim/lines.h"
 #include "sim/racing_line.h"
 #include "sim/sim_world.h"
+#include "sim/world_tick.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/race_data.h"
@@ -225,6 +230,140 @@ TEST_F(RaceSetupGlTest, TimeTrial)
     EXPECT_EQ(bike_get_gate_counter(race.riders[0]), first_lap_gates - 2);
     for (int m = 1; m < MAX_RIDERS; m++)
         EXPECT_EQ(race.riders[m], nullptr);
+}
+
+// Every row of the loaded track's tables full of parallel pieces 1 ft apart, each tested
+// once; in the first-lap rows the last piece crosses four others.
+void fill_every_row()
+{
+    for (int row = 0; row < line_segment_rows; row++) {
+        LineSlot* slots = lines_row(row);
+        for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; i++) {
+            LineSlot& l = slots[i];
+            lines_slot_clear(&l);
+            const int n = 64;
+            l.samples = static_cast<LineSample*>(malloc(sizeof(LineSample) * n));
+            const bool across = i == LINE_SLOTS_PER_SEGMENT - 1 && row < first_lap_segments;
+            for (int k = 0; k < n; k++) {
+                const float t = (float)k / (n - 1);
+                const float z = across ? -0.5f + 4.0f * t : (float)i;
+                l.samples[k] = LineSample{ 100.0f + 40.0f * t, 0, 100.0f + z, 30, 0 };
+            }
+            l.sample_count = n;
+            l.time_a = l.minimum_a = 500;
+            l.time_b = l.minimum_b = 1000;
+            l.tests = 1;
+            l.sum_a = 500;
+            l.sum_b = 1000 + i; // the last is the slowest
+            l.id = ++line_id_counter;
+        }
+    }
+}
+
+int used_slots(int row)
+{
+    int n = 0;
+    const LineSlot* slots = lines_row(row);
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; i++)
+        n += slots[i].sample_count > 0;
+    return n;
+}
+
+// Full tables go through the file and come back with only the first-lap rows thinned;
+// with --nolearn nothing is written.
+TEST_F(RaceSetupGlTest, FullLinesComeBackWithTheFirstLapThinned)
+{
+    int places[MAX_RIDERS] = {};
+    places[0] = LINEUP_ROBOT;
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    ASSERT_GT(first_lap_segments, 0);
+    ASSERT_GT(lap_segments, 0);
+    fill_every_row();
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    for (int row = 0; row < line_segment_rows; row++) {
+        SCOPED_TRACE(row);
+        const bool first_lap = row < first_lap_segments;
+        EXPECT_EQ(used_slots(row), first_lap ? 43 : 45);
+        const LineSlot* slots = lines_row(row);
+        EXPECT_EQ(slots[44].sample_count == 0, first_lap) << "the piece crossing four";
+        EXPECT_EQ(slots[43].sample_count == 0, first_lap) << "the slowest of the rest";
+        EXPECT_EQ(slots[0].last_picked, -1000000);
+    }
+
+    learning_enabled = 0;
+    const std::string expert = std::string(vfs_data_folder(0)) + "millbrook/lines_expert";
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 2), nullptr);
+    fill_every_row();
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    EXPECT_TRUE(test_env_read_file(expert).empty());
+    learning_enabled = 1;
+}
+
+TEST_F(RaceSetupGlTest, APenaltyDoesNotCarryIntoTheNextRace)
+{
+    int places[MAX_RIDERS] = {};
+    false_start_ticks = 1500;
+    ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(false_start_ticks, 0);
+}
+
+// The engine-sound calls race set-up and the ghost make, counted per slot.
+struct SoundCalls {
+    int setups[MAX_RIDERS];
+    int releases[MAX_RIDERS];
+};
+SoundCalls sound_calls;
+
+// The game's side of the time trial's ghost, through the world tick's hooks: released, and
+// rebuilt from the fastest lap's demo with the next lap recorded.
+TEST_F(RaceSetupGlTest, GhostReleasedAndRebuiltFromTheFastestLap)
+{
+    RaceLinks links{};
+    links.setup = [](int slot, const Bike*, const char*) { sound_calls.setups[slot]++; };
+    links.release = [](int slot) { sound_calls.releases[slot]++; };
+    race_set_links(&links);
+    world_tick_links_set();
+    const WorldTickHooks& hooks = world_tick_hooks();
+    const std::string folder = std::string(vfs_data_folder(0)) + "millbrook/";
+    std::filesystem::remove(folder + "fastlap.qbdemo");
+
+    ASSERT_NE(race_reset(nullptr, 0, 0, 0, 1000, 0), nullptr);
+    demo_start_recording();
+    ASSERT_NE(demo.demo_recording, nullptr);
+    for (int i = 0; i < 4; i++)
+        demo_write_frames();
+    demo_finish_recording();
+    std::filesystem::copy_file(folder + "lastlap.qbdemo", folder + "fastlap.qbdemo");
+
+    sound_calls = SoundCalls{};
+    hooks.ghost_restart(5);
+    ASSERT_NE(race.riders[1], nullptr);
+    EXPECT_EQ(race.rider_kind[1], RIDER_KIND_REMOTE);
+    EXPECT_EQ(bike_get_gate_counter(race.riders[1]), 5);
+    EXPECT_FALSE(dBodyIsEnabled(bike_get_frame_body(race.riders[1])));
+    EXPECT_STREQ(bike_get_model_name(race.riders[1]), bike_get_model_name(race.riders[0]));
+    EXPECT_EQ(sound_calls.setups[1], 1);
+    EXPECT_EQ(race.riders[2], nullptr);
+    EXPECT_EQ(demo.demo_riders, 1);
+    EXPECT_NE(demo.demo_playback, nullptr);
+    EXPECT_NE(demo.demo_recording, nullptr) << "the next lap is recorded";
+
+    hooks.ghost_release();
+    EXPECT_EQ(demo.demo_playback, nullptr);
+    EXPECT_EQ(demo.demo_recording, nullptr);
+    EXPECT_EQ(demo.demo_riders, 0);
+    for (int m = 1; m < MAX_RIDERS; m++)
+        EXPECT_EQ(sound_calls.releases[m], 1) << m;
+    EXPECT_EQ(sound_calls.releases[0], 0);
+    race_time_trial_restart(); // the ghost's bikes go
+
+    // Without a fastlap demo no ghost is built, and the next lap is still recorded.
+    std::filesystem::remove(folder + "fastlap.qbdemo");
+    hooks.ghost_restart(5);
+    EXPECT_EQ(race.riders[1], nullptr);
+    EXPECT_NE(demo.demo_recording, nullptr);
+    hooks.ghost_release();
+    race_set_links(nullptr);
 }
 
 } // namespace

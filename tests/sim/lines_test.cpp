@@ -214,6 +214,40 @@ TEST(LineSlots, ACrowdedRowLosesItsMostCrossedPathAndThenItsVictim)
     }
 }
 
+// The crossing counts of a row match the paths tested pair by pair, piece by piece: wavy
+// paths side by side along a 200 ft segment, every fifth wandering across its neighbours,
+// a one-sample slot, and a long straight one across them all.
+TEST(LineSlots, CrossingCountsMatchThePathsTestedPairByPair)
+{
+    LineSlot row[LINE_SLOTS_PER_SEGMENT] = {};
+    for (int i = 0; i < 40; ++i) {
+        LineSlot& s = row[i];
+        const int n = 60 + 7 * i;
+        s.samples = static_cast<LineSample*>(malloc(sizeof(LineSample) * n));
+        for (int k = 0; k < n; ++k) {
+            const float t = static_cast<float>(k) / (n - 1);
+            const float wander = i % 5 == 0 ? 12.0f * std::sin(6.0f * t + i) : 0.6f * std::sin(20.0f * t);
+            s.samples[k] = LineSample{ 200.0f * t, 0, 0.5f * i + wander, 20, 0 };
+        }
+        s.sample_count = n;
+    }
+    straight(&row[41], 5, 5, 5, 5, 900);
+    row[41].sample_count = 1;
+    straight(&row[42], 100, -30, 101, 60, 900);
+    int counts[LINE_SLOTS_PER_SEGMENT];
+    lines_count_crossings(row, counts);
+    for (int i = 0; i < LINE_SLOTS_PER_SEGMENT; ++i) {
+        int want = 0;
+        for (int j = 0; j < LINE_SLOTS_PER_SEGMENT; ++j)
+            want += j != i && lines_paths_cross(row[i], row[j]);
+        EXPECT_EQ(counts[i], want) << "slot " << i;
+    }
+    EXPECT_EQ(counts[42], 40) << "the straight path crosses every wavy one";
+    EXPECT_EQ(counts[41], 0);
+    for (LineSlot& s : row)
+        lines_slot_clear(&s);
+}
+
 TEST_F(LinesFileTest, SaveThenLoadGivesTheSameSlots)
 {
     fill(&slot(0, 0), 3, 1.0f, 4, 1, 4000);
