@@ -2,8 +2,13 @@
 
 #include <cmath>
 
+#include <ode/ode.h>
+
 #include "engine/gl.h"
 #include "frontend/scene.h"
+#include "game/cameras.h"
+#include "sim/bike.h"
+#include "terrain/terrain.h"
 
 float view_half_width = 1.0f;
 float view_half_height = 0.75f;
@@ -57,4 +62,26 @@ void camera_first_person_view(const float body_position[3], const float body_rot
         view[i * 3 + 1] = c * col2 - s * col3;
         view[i * 3 + 2] = s * col2 + c * col3;
     }
+}
+
+void camera_chase_view(const Bike* bike, int local, int rigid, const float chase_center[3], CameraState* state,
+                       float eye[3], float view[9], float velocity[3])
+{
+    const dBodyID frame = bike_get_frame_body(bike);
+    const dReal* p = dBodyGetPosition(frame);
+    const dReal* r = dBodyGetRotation(frame); // 3 x 4, row by row
+    const dReal* v = dBodyGetLinearVel(frame);
+    CameraBody b{};
+    for (int i = 0; i < 3; ++i) {
+        b.position[i] = (float)p[i];
+        b.velocity[i] = (float)v[i];
+        for (int j = 0; j < 3; ++j)
+            b.rotation[i * 3 + j] = (float)r[i * 4 + j];
+    }
+    float target[3];
+    camera_chase_place(terrain, &b, local, rigid, chase_center, state, eye, target);
+    camera_look_at(eye, target, view);
+    if (velocity)
+        for (int i = 0; i < 3; ++i)
+            velocity[i] = b.velocity[i];
 }

@@ -25,6 +25,16 @@ CameraExtents camera_extents(int width, int height, float fov_degrees);
 // identity. Main thread, inside a frame.
 void camera_set_perspective(int width, int height);
 
+struct Bike;
+struct CameraState;
+
+// The chase camera on a bike's frame body: its eye (ft) and the world drawing's view
+// matrix, placed by camera_chase_place (local: the local rider is viewed; rigid: "Rigid
+// Camera"; chase_center: the aim point in the frame's coordinates, ft) with state's
+// smoothing. velocity (may be null) gets the frame's velocity, ft/s.
+void camera_chase_view(const Bike* bike, int local, int rigid, const float chase_center[3], CameraState* state,
+                       float eye[3], float view[9], float velocity[3]);
+
 // The first-person eye of a rider body at body_position with rotation body_rotation (3 x 3
 // row by row: its columns are the body's axes in world coordinates). height 0..1 lifts the
 // eye from behind the head to above it; angle_degrees tilts the view down about the body's

@@ -218,35 +218,18 @@ void choose_view()
         play.view_mode = VIEW_TITLE;
 }
 
-CameraBody body_pose(dBodyID body)
-{
-    CameraBody b{};
-    const dReal* p = dBodyGetPosition(body);
-    const dReal* r = dBodyGetRotation(body); // 3 x 4, row by row
-    const dReal* v = dBodyGetLinearVel(body);
-    for (int i = 0; i < 3; ++i) {
-        b.position[i] = (float)p[i];
-        b.velocity[i] = (float)v[i];
-        for (int j = 0; j < 3; ++j)
-            b.rotation[i * 3 + j] = (float)r[i * 4 + j];
-    }
-    return b;
-}
-
 void draw_chase()
 {
     Bike* bike = viewed_bike();
     if (!bike)
         return;
-    const CameraBody b = body_pose(bike_get_frame_body(bike));
-    float eye[3], target[3], view[9];
-    camera_chase_place(terrain, &b, control_local_viewed(), settings.rigid_camera.index == 1,
-                       run.options.chase_center, &cameras, eye, target);
-    camera_look_at(eye, target, view);
+    float eye[3], view[9], velocity[3];
+    camera_chase_view(bike, control_local_viewed(), settings.rigid_camera.index == 1, run.options.chase_center,
+                      &cameras, eye, view, velocity);
     listener_velocity[0] = listener_velocity[1] = listener_velocity[2] = 0;
     scene_render_world(eye, view, -1);
     for (int i = 0; i < 3; ++i)
-        listener_velocity[i] = b.velocity[i];
+        listener_velocity[i] = velocity[i];
 }
 
 void draw_free()

@@ -26,6 +26,7 @@ const RmtoolCommand commands[] = {
     { "online", "online ADDRESS SECONDS", rmtool_online },
     { "ride", "ride NAME SECONDS THROTTLE [TRACK]", rmtool_ride },
     { "race", "race TRACK LAPS LINEUP [--seed N] [--seconds S] [--record NAME]", rmtool_race },
+    { "render-race", "render-race TRACK LINEUP SECONDS W H OUT.png", rmtool_render_race },
     { "demo", "demo PATH", rmtool_demo },
 };
 } // namespace

@@ -119,6 +119,10 @@ int rmtool_ride(int argc, char** argv);
 // race TRACK LAPS LINEUP [--seed N] [--seconds S] [--record NAME]: a headless race; prints
 // "P POS SLOT NUMBER LAPS TIME" per finisher and "ticks: N".
 int rmtool_race(int argc, char** argv);
+// render-race TRACK LINEUP SECONDS W H OUT.png: the race of rmtool race (the laps of the
+// settings) stepped for SECONDS, then one game frame of it (chase camera on the viewed
+// rider, both overlays) drawn into the PNG; prints "ticks:" and "viewed:".
+int rmtool_render_race(int argc, char** argv);
 // demo PATH: a demo played headless; the same lines.
 int rmtool_demo(int argc, char** argv);
 // Ends the race (recording, playback, bikes, contacts, track) and closes the physics

@@ -3,8 +3,11 @@
 // four-stroke robot) and stepped headless by the world tick until it ends or S seconds pass; N is the tick
 // the roster shuffle is seeded with. rmtool demo PATH: a demo played back the same way
 // until its frames run out. Both print "P POS SLOT NUMBER LAPS TIME" per finisher and
-// "ticks: N"; a finished race writes results.txt into the user's folder.
+// "ticks: N"; a finished race writes results.txt into the user's folder. rmtool render-race:
+// the same race drawn as one frame of the game after so many seconds.
 #include "tools/rmtool/rmtool.h"
+#include "tools/common/gl_target.h"
+#include "tools/common/race_frame.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +23,6 @@
 #include "game/settings.h"
 #include "game/track.h"
 #include "game/world_tick_links.h"
-#include "platform/host/host_egl.h"
 #include "sim/bike.h"
 #include "sim/race.h"
 #include "sim/sim_world.h"
@@ -43,18 +45,6 @@ void print_finishers()
     printf("ticks: %d\n", race.sim_tick);
 }
 
-int open_world()
-{
-    if (!host_egl_open_headless()) {
-        fprintf(stderr, "rmtool: no OpenGL context: %s\n", host_egl_error());
-        return 0;
-    }
-    sim_world_open();
-    track_list_discover();
-    world_tick_links_set();
-    return 1;
-}
-
 int run(double seconds, bool until_demo_ends)
 {
     const long long limit = seconds > 0 ? (long long)(seconds * 128) : -1;
@@ -67,18 +57,50 @@ int run(double seconds, bool until_demo_ends)
     return rmtool_race_world_close();
 }
 
+// The 40 letters of a line-up: '.' empty, 'r' robot, '2' two-stroke robot, '4' four-stroke.
+int parse_line_up(const char* text, int places[MAX_RIDERS])
+{
+    if (strlen(text) != MAX_RIDERS) {
+        fprintf(stderr, "rmtool: LINEUP has one letter for each of the 40 gates\n");
+        return 0;
+    }
+    for (int m = 0; m < MAX_RIDERS; m++) {
+        switch (text[m]) {
+        case '.': places[m] = LINEUP_EMPTY; break;
+        case 'r': places[m] = LINEUP_ROBOT; break;
+        case '2': places[m] = LINEUP_ROBOT_2STROKE; break;
+        case '4': places[m] = LINEUP_ROBOT_4STROKE; break;
+        default:
+            fprintf(stderr, "rmtool: LINEUP letters are '.', 'r', '2' and '4'\n");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// Sets the race up on the named track; 1 when it loaded, else 0 after its messages.
+int start_race(const char* track, const int places[MAX_RIDERS], int laps, int record)
+{
+    const int index = track_list_find(track);
+    if (index < 0) {
+        fprintf(stderr, "rmtool: '%s' is not a track folder\n", track);
+        return 0;
+    }
+    settings.track.index = index;
+    const int first = message_ring.message_next;
+    race_reset(places, 0, record, 0, laps, 0);
+    if (!current_track_name) {
+        rmtool_print_messages(first);
+        return 0;
+    }
+    return 1;
+}
+
 } // namespace
 
 int rmtool_race_world_close()
 {
-    demo_finish_recording();
-    demo_close_playback();
-    race_free_bikes();
-    if (contact_group)
-        dJointGroupEmpty(contact_group);
-    if (current_track_name)
-        track_free();
-    sim_world_close();
+    race_frame_world_close();
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "rmtool: cannot write standard output\n");
         return 1;
@@ -110,33 +132,14 @@ int rmtool_race(int argc, char** argv)
         return 1;
     }
     int places[MAX_RIDERS];
-    for (int m = 0; m < MAX_RIDERS; m++) {
-        switch (argv[2][m]) {
-        case '.': places[m] = LINEUP_EMPTY; break;
-        case 'r': places[m] = LINEUP_ROBOT; break;
-        case '2': places[m] = LINEUP_ROBOT_2STROKE; break;
-        case '4': places[m] = LINEUP_ROBOT_4STROKE; break;
-        default:
-            fprintf(stderr, "rmtool: LINEUP letters are '.', 'r', '2' and '4'\n");
-            return 1;
-        }
-    }
-    if (!open_world())
+    if (!parse_line_up(argv[2], places))
         return 1;
-    const int index = track_list_find(argv[0]);
-    if (index < 0) {
-        fprintf(stderr, "rmtool: '%s' is not a track folder\n", argv[0]);
-        sim_world_close();
+    if (!race_frame_world_open())
         return 1;
-    }
-    settings.track.index = index;
     if (record)
         demo_set_name(record);
     race.sim_tick = seed;
-    const int first = message_ring.message_next;
-    race_reset(places, 0, record != nullptr, 0, laps, 0);
-    if (!current_track_name) {
-        rmtool_print_messages(first);
+    if (!start_race(argv[0], places, laps, record != nullptr)) {
         rmtool_race_world_close();
         return 1;
     }
@@ -149,7 +152,7 @@ int rmtool_demo(int argc, char** argv)
         fprintf(stderr, "usage: rmtool demo PATH\n");
         return 1;
     }
-    if (!open_world())
+    if (!race_frame_world_open())
         return 1;
     demo_file_arg = argv[0];
     int places[MAX_RIDERS] = {};
@@ -160,4 +163,46 @@ int rmtool_demo(int argc, char** argv)
         return 1;
     }
     return run(0, true);
+}
+
+int rmtool_render_race(int argc, char** argv)
+{
+    const char* usage = "usage: rmtool render-race TRACK LINEUP SECONDS W H OUT.png\n";
+    double seconds = 0, w = 0, h = 0;
+    if (argc != 6 || !rmtool_parse_number(argv[2], &seconds) || !rmtool_parse_number(argv[3], &w) ||
+        !rmtool_parse_number(argv[4], &h)) {
+        fputs(usage, stderr);
+        return 1;
+    }
+    if (seconds < 0 || seconds > 3600) {
+        fprintf(stderr, "rmtool: SECONDS must be 0 to 3600\n");
+        return 1;
+    }
+    const int width = (int)w, height = (int)h;
+    if (w != width || h != height || width < 1 || height < 1 || width > 8192 || height > 8192) {
+        fprintf(stderr, "rmtool: the picture must be 1 to 8192 pixels a side\n");
+        return 1;
+    }
+    int places[MAX_RIDERS];
+    if (!parse_line_up(argv[1], places) || !race_frame_world_open())
+        return 1;
+    if (!gl_target_open(width, height, 1)) {
+        fprintf(stderr, "rmtool: no framebuffer objects to draw into\n");
+        rmtool_race_world_close();
+        return 1;
+    }
+    // The game loads its overlays with its first frame, before any race.
+    race_frame_load_overlays();
+    if (!start_race(argv[0], places, (int)settings.laps.value, 0)) {
+        rmtool_race_world_close();
+        return 1;
+    }
+    const long long ticks = (long long)(seconds * 128);
+    for (long long t = 0; t < ticks; t++)
+        world_tick();
+    race_frame_draw(width, height, 1);
+    const int written = rmtool_write_picture(argv[5], width, height);
+    printf("ticks: %d\nviewed: %d\n", race.sim_tick, viewed_rider);
+    const int closed = rmtool_race_world_close();
+    return written && closed == 0 ? 0 : 1;
 }
