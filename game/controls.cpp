@@ -354,6 +354,13 @@ void control_dispatch_event(int code, int pressed)
         capture_key(code);
         return;
     }
+    // Closing the window asks first: the quit screen opens, and only a later key ends the
+    // game, through the normal shut-down.
+    if (code == TALC_CODE_CLOSE && pressed && menu_state.menu_screen != MENU_QUIT) {
+        menu_open(MENU_QUIT);
+        menu_state.menu_input_blocked = 1;
+        return;
+    }
     const int esc = code != 0 && code == menu_keys.menu_key_esc;
     if (esc && pressed) {
         menu_open(menu_state.menu_screen == MENU_NONE ? MENU_MAIN : MENU_NONE);

@@ -12,6 +12,7 @@
 
 #include "engine/game_clock.h"
 #include "engine/runtime.h"
+#include "frontend/menu_input.h"
 #include "game/frame_loop.h"
 #include "game/frame_timing.h"
 #include "game/menu_state.h"
@@ -150,6 +151,41 @@ TEST_F(Dispatch, EscChatAndTheTitleView)
     current_track = nullptr;
     press(KEY_X);
     EXPECT_EQ(play.view_mode, VIEW_TITLE);
+}
+
+TEST_F(Dispatch, ClosingTheWindowOpensTheQuitScreenAndALaterKeyQuits)
+{
+    ControlLinks l = control_links();
+    l.menu_input = menu_input; // the menus' own handling of the quit screen
+    control_set_links(&l);
+    play.view_mode = VIEW_CHASE;
+    press(TALC_CODE_CLOSE);
+    EXPECT_EQ(menu_state.menu_screen, MENU_QUIT);
+    EXPECT_EQ(menu_state.quit_requested, 0);
+    // A key in the same frame is still the click's: it ends nothing.
+    press(KEY_X);
+    EXPECT_EQ(menu_state.quit_requested, 0);
+    // The next frame's key ends the game.
+    menu_state.menu_input_blocked = 0;
+    control_step_begin();
+    press(KEY_X);
+    EXPECT_EQ(menu_state.quit_requested, 1);
+
+    // Esc on the quit screen goes back to the race; a second close while the screen is
+    // open quits like any key.
+    menu_state = MenuState{ MENU_NONE, 0, 0, nullptr, 0, 0, 0 };
+    control_step_begin();
+    press(TALC_CODE_CLOSE);
+    menu_state.menu_input_blocked = 0;
+    control_step_begin();
+    press(KEY_ESC);
+    EXPECT_EQ(menu_state.menu_screen, MENU_NONE);
+    EXPECT_EQ(menu_state.quit_requested, 0);
+    press(TALC_CODE_CLOSE);
+    menu_state.menu_input_blocked = 0;
+    control_step_begin();
+    press(TALC_CODE_CLOSE);
+    EXPECT_EQ(menu_state.quit_requested, 1);
 }
 
 TEST_F(Dispatch, BindingCapture)
