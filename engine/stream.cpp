@@ -326,7 +326,11 @@ int stream_close(Stream* s)
 
 // ---- reading --------------------------------------------------------------------------
 
-int stream_getc(Stream* s)
+namespace {
+
+// The next byte; -1 at the end or on an error. Inlined into the formatted reader, which
+// takes every byte of a text file through it.
+inline int next_byte(Stream* s)
 {
     if (s->pushback >= 0) {
         const int c = s->pushback;
@@ -336,7 +340,9 @@ int stream_getc(Stream* s)
     if (s->position >= s->limit)
         return -1;
     if (!s->gz) {
-        const int c = getc(s->file);
+        // A stream belongs to one thread at a time: the per-character lock of getc would
+        // only slow the formatted reading of large text files (learned lines).
+        const int c = getc_unlocked(s->file);
         if (c == EOF) {
             if (ferror(s->file))
                 stream_fail(s, "read error");
@@ -355,6 +361,13 @@ int stream_getc(Stream* s)
         return -1;
     ++s->position;
     return b;
+}
+
+} // namespace
+
+int stream_getc(Stream* s)
+{
+    return next_byte(s);
 }
 
 char* stream_gets(Stream* s, char* buffer, int size)
@@ -414,7 +427,7 @@ int scan_peek(Scan& sc)
 {
     Stream* s = sc.s;
     if (s->pushback < 0) {
-        const int c = stream_getc(s);
+        const int c = next_byte(s);
         if (c < 0)
             return -1;
         s->pushback = c;
@@ -435,10 +448,17 @@ int scan_next(Scan& sc)
     return sc.budget > 0 ? scan_peek(sc) : -1;
 }
 
+// isspace of the "C" locale, the only one the program runs in, without a library call
+// for every byte of a large text file.
+bool scan_is_space(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 void scan_skip_space(Scan& sc)
 {
     int c;
-    while ((c = scan_peek(sc)) >= 0 && isspace(c)) {
+    while ((c = scan_peek(sc)) >= 0 && scan_is_space(c)) {
         sc.s->pushback = -1;
         ++sc.consumed;
     }
@@ -507,10 +527,10 @@ long double stream_decimal_value(long double mantissa, long exponent, bool negat
     if (magnitude > max_exponent)
         magnitude = max_exponent;
     long double power = 1;
-    if (magnitude) // most numbers need no scaling loop at all
-        for (int bit = 0; bit < 13; ++bit)
-            if (magnitude & (1L << bit))
-                power *= powers[bit];
+    // The same products in the same order, without visiting the bits above the highest.
+    for (int bit = 0; bit < 13 && (magnitude >> bit) != 0; ++bit)
+        if (magnitude & (1L << bit))
+            power *= powers[bit];
     // Zero stays zero: with a huge exponent the power overflows to infinity, and 0 * inf
     // would be NaN.
     long double v = mantissa == 0 ? 0 : exponent < 0 ? mantissa / power : mantissa * power;
@@ -525,8 +545,8 @@ int scan(Stream* s, const char* format, va_list args)
     int stored = 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(format);
     while (*p) {
-        if (isspace(*p)) {
-            while (isspace(*p))
+        if (scan_is_space(*p)) {
+            while (scan_is_space(*p))
                 ++p;
             scan_skip_space(sc);
             continue;
@@ -615,7 +635,7 @@ int scan(Stream* s, const char* format, va_list args)
             char* dst = suppress ? nullptr : va_arg(args, char*);
             int c;
             long n = 0;
-            while ((c = scan_next(sc)) >= 0 && !isspace(c)) {
+            while ((c = scan_next(sc)) >= 0 && !scan_is_space(c)) {
                 if (dst)
                     dst[n] = char(c);
                 ++n;

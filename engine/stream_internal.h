@@ -1,6 +1,8 @@
 // stream_internal.h: what the data folders need from the stream layer to open what a
 // data name resolved to.
 #pragma once
+#include <cstdint>
+
 #include "engine/stream.h"
 
 int stream_is_read_mode(const char* mode);
@@ -37,11 +39,22 @@ int stream_read_decimal(Next next, Take take, long double* out)
         take();
     }
     long double mantissa = 0;
+    // The first 19 significant digits are gathered as an integer: below 2^64 the long
+    // double arithmetic is exact, so the value is the same, and reading is much quicker.
+    uint64_t whole = 0;
     long exponent = 0;
     int significant = 0; // digits kept since the first non-zero one
     while ((c = next()) >= 0) {
         if (c >= '0' && c <= '9') {
-            if (significant < STREAM_DECIMAL_DIGITS) {
+            if (significant < 19) {
+                whole = whole * 10 + uint64_t(c - '0');
+                if (whole != 0)
+                    ++significant;
+                if (point && exponent > -1000000)
+                    --exponent;
+            } else if (significant < STREAM_DECIMAL_DIGITS) {
+                if (significant == 19)
+                    mantissa = (long double)whole;
                 mantissa = mantissa * 10 + (c - '0');
                 if (mantissa != 0)
                     ++significant;
@@ -60,6 +73,8 @@ int stream_read_decimal(Next next, Take take, long double* out)
     }
     if (!any && !point)
         return 0;
+    if (significant <= 19)
+        mantissa = (long double)whole;
     c = next();
     if (c == 'e' || c == 'E') {
         take();

@@ -1,6 +1,7 @@
 #include "sim/lines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +77,24 @@ void scale_down(LineSlot* slot)
         slot->tests = LINES_TESTS_MAX;
     if (slot->failures > LINES_TESTS_MAX)
         slot->failures = LINES_TESTS_MAX;
+}
+
+// One sample as "[%f %f %f] %f %f\n" would print it. A full table holds about a million
+// samples, and printf's own conversion made saving them take a second.
+void append_sample(std::string* out, const LineSample& p)
+{
+    char line[5 * 64];
+    char* at = line;
+    char* const end = line + sizeof line;
+    const float values[5] = { p.x, p.y, p.z, p.speed, p.roll };
+    *at++ = '[';
+    for (int i = 0; i < 5; ++i) {
+        at = std::to_chars(at, end, (double)values[i], std::chars_format::fixed, 6).ptr;
+        *at++ = i == 2 ? ']' : i == 4 ? '\n' : ' ';
+        if (i == 2)
+            *at++ = ' ';
+    }
+    out->append(line, (size_t)(at - line));
 }
 
 std::string lines_target(int level)
@@ -421,10 +440,10 @@ int lines_save(int level)
                 continue;
             ok = stream_printf(f.stream, "%d %d %d %d %d %d %d %d %d\n", l.sample_count, l.time_a, l.time_b,
                                l.tests, l.minimum_a, l.minimum_b, l.sum_a, l.sum_b, l.failures) > 0;
-            for (int k = 0; k < l.sample_count && ok; ++k) {
-                const LineSample& p = l.samples[k];
-                ok = stream_printf(f.stream, "[%f %f %f] %f %f\n", p.x, p.y, p.z, p.speed, p.roll) > 0;
-            }
+            std::string text;
+            for (int k = 0; k < l.sample_count; ++k)
+                append_sample(&text, l.samples[k]);
+            ok = stream_write(f.stream, text.data(), (int)text.size()) == (int)text.size();
         }
     }
     save_file_check(&f, ok);

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/runtime.h"
 #include "sim/racing_line.h"
@@ -284,6 +286,34 @@ TEST_F(LinesFileTest, SaveThenLoadGivesTheSameSlots)
     EXPECT_NE(a.id, b.id);
     ASSERT_EQ(lines_save(0), 1);
     EXPECT_EQ(test_env_read_file(path()), saved);
+}
+
+// Samples are written exactly as "%f" prints them: halfway cases, negative zero, tiny
+// negatives, large and random values.
+TEST_F(LinesFileTest, SamplesAreWrittenAsPrintfWritesThem)
+{
+    std::vector<float> values = { 0.0078125f, -0.0f, -1e-9f, 1e7f, 3.4e38f, -2.5e-7f, 0.5f, 123.4567891f,
+                                  1.0f / 3, -1024.000000499f };
+    uint32_t x = 12345;
+    for (int i = 0; i < 500; ++i) {
+        x = x * 1103515245u + 12345u;
+        values.push_back((float)((int32_t)x) / (float)(1 << (x % 23)));
+    }
+    LineSlot& l = slot(0, 0);
+    fill(&l, (int)values.size(), 0);
+    std::string want;
+    char line[400];
+    for (size_t k = 0; k < values.size(); ++k) {
+        const float v = values[k], w = values[(k + 1) % values.size()];
+        l.samples[k] = LineSample{ v, w, -v, w * 0.5f, v * 0.25f };
+        snprintf(line, sizeof line, "[%f %f %f] %f %f\n", v, w, -v, w * 0.5f, v * 0.25f);
+        want += line;
+    }
+    ASSERT_EQ(lines_save(0), 1);
+    const std::string saved = test_env_read_file(path());
+    const size_t first = saved.find('[');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(saved.substr(first, want.size()), want);
 }
 
 TEST_F(LinesFileTest, LargeCountsAreScaledDown)
