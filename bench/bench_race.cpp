@@ -1,8 +1,11 @@
-// bench_race: race set-up.
+// bench_race: race set-up and demo seeking.
 //   race_reset_40: N ms   race_reset of 40 robots on millbrook, the track already loaded and
 //                         every row of its line tables full (45 pieces of 4 s each, some
 //                         crossing), so that saving, reading and thinning the lines all
 //                         count (the median of 5 set-ups after a first that loads the track)
+//   demo_skip_60s: N ms   an accurate skip of 60 s (a world tick for every step) through a
+//                         demo of 40 riders on millbrook (the median of 3 skips, each from
+//                         the start of the demo)
 // With an argument, the data set in that folder is used; otherwise mkdata writes one into
 // a temporary folder first.
 #include <cmath>
@@ -12,14 +15,17 @@
 
 #include "bench/support/bench_support.h"
 #include "engine/runtime.h"
+#include "game/demo.h"
 #include "game/race_setup.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "game/world_tick_links.h"
 #include "platform/host/host_egl.h"
 #include "sim/lines.h"
 #include "sim/race.h"
 #include "sim/racing_line.h"
 #include "sim/sim_world.h"
+#include "sim/world_tick.h"
 #include "terrain/track_list.h"
 #include "tools/common/bench_data.h"
 
@@ -80,6 +86,33 @@ int main(int argc, char** argv)
         times.push_back(bench_time([&] { race_reset(places, 0, 0, 0, 3, 0); }));
     }
     printf("race_reset_40: %.1f ms\n", bench_median(times) * 1000.0);
+
+    // A demo of the 40 robots standing at the gate, a little over 60 s long: recording
+    // starts with the set-up, then the frames of every tick are written as they stand.
+    world_tick_links_set();
+    demo_set_tick_function(world_tick);
+    race_reset(places, 0, 1, 0, 3, 0);
+    for (int t = 0; t < 62 * 128; t++)
+        demo_write_frames();
+    demo_finish_recording();
+    demo_file_arg = "@demos/default.qbdemo";
+    int empty[MAX_RIDERS] = {};
+    accurate_skip = 1;
+    times.clear();
+    for (int i = 0; i < 3; i++) {
+        if (!race_reset(empty, 1, 0, 0, 10, 0) || demo.demo_riders != MAX_RIDERS) {
+            fprintf(stderr, "bench_race: the recorded demo does not play\n");
+            return 1;
+        }
+        const int start = race.sim_tick;
+        times.push_back(bench_time([] { demo_seek(60.0f, 1); }));
+        if (race.sim_tick != start + 60 * 128) {
+            fprintf(stderr, "bench_race: the skip stopped at tick %d\n", race.sim_tick);
+            return 1;
+        }
+    }
+    printf("demo_skip_60s: %.1f ms\n", bench_median(times) * 1000.0);
+    demo_close_playback();
     race_free_bikes();
     track_free();
     sim_world_close();

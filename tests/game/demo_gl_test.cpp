@@ -1,6 +1,6 @@
 // Demos on the sample data set: two scripted riders recorded and played back bit for bit,
-// seeking back and forth with gate passages taken back, a version-4 demo, and a gzip demo
-// that plays but does not seek.
+// seeking back and forth with gate passages taken back, an accurate skip through the world
+// tick, a version-4 demo, and a gzip demo that plays but does not seek.
 #include "game/demo.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,10 @@
 #include "game/race_setup.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "game/world_tick_links.h"
 #include "sim/bike.h"
 #include "sim/sim_world.h"
+#include "sim/world_tick.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
 #include "support/race_data.h"
@@ -151,6 +153,28 @@ TEST_F(DemoGlTest, RecordedAndPlayedBackBitForBit)
     race.sim_tick++;
     demo_play_frames();
     EXPECT_TRUE(replayed(packed(b), frames[118][0]));
+}
+
+// An accurate skip runs the world tick up to the target, the demo riders taking their
+// frames on the way, and leaves the roost as it was.
+TEST_F(DemoGlTest, AccurateSkipRunsTheWorldTickToTheTarget)
+{
+    const auto frames = record(200);
+    play("@demos/default.qbdemo");
+    ASSERT_NE(demo.demo_playback, nullptr);
+    ASSERT_EQ(race.sim_tick, 0);
+    world_tick_links_set();
+    demo_set_tick_function(world_tick);
+    accurate_skip = 1;
+    roost_frequency = 250;
+    demo_seek(1.0f, 1);
+    EXPECT_EQ(race.sim_tick, 128);
+    EXPECT_EQ(roost_frequency, 250);
+    EXPECT_TRUE(replayed(packed(race.riders[0]), frames[128][0]));
+    EXPECT_TRUE(replayed(packed(race.riders[1]), frames[128][1]));
+    accurate_skip = 0;
+    demo_set_tick_function(nullptr);
+    world_tick_set_hooks(nullptr);
 }
 
 TEST_F(DemoGlTest, GzipDemoPlaysButDoesNotSeek)

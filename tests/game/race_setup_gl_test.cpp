@@ -162,11 +162,16 @@ TEST_F(RaceSetupGlTest, KeepsOrSwitchesTheTrack)
     int places[MAX_RIDERS] = {};
     ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
     const int generation = texture_generation;
+    // A texture of this track's generation lives while the track stays, and goes with it.
+    const unsigned tid = texture_load("@tach.png");
+    ASSERT_NE(tid, 0u);
     ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
     EXPECT_EQ(texture_generation, generation); // kept loaded
+    EXPECT_NE(texture_name(tid), nullptr);
     settings.track.index = track_list_find("millbrook_practice");
     ASSERT_NE(race_reset(places, 0, 0, 0, 1, 0), nullptr);
     EXPECT_EQ(texture_generation, generation + 1);
+    EXPECT_EQ(texture_name(tid), nullptr) << "purged with the track it was loaded for";
     EXPECT_STREQ(current_track, "millbrook_practice");
     // An offline race on a terrain a network race had locked may dig again.
     terrain->locked = 1;
