@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/runtime.h"
 #include "engine/texture.h"
@@ -26,6 +28,7 @@
 #include "sim/autopilot.h"
 #include "sim/bike.h"
 #include "sim/lines.h"
+#include "sim/race_timing.h"
 #include "sim/racing_line.h"
 #include "sim/sim_world.h"
 #include "sim/world_tick.h"
@@ -369,6 +372,53 @@ TEST_F(RaceSetupGlTest, GhostReleasedAndRebuiltFromTheFastestLap)
     EXPECT_NE(demo.demo_recording, nullptr);
     hooks.ghost_release();
     race_set_links(nullptr);
+}
+
+// A time trial end to end through the world tick: the first lap finished starts the
+// recording of the next; that lap, finished without a ghost, is copied to the ghost, which
+// then replays it beside the rider.
+TEST_F(RaceSetupGlTest, TheLapJustRiddenComesBackAsTheGhost)
+{
+    const std::string folder = std::string(vfs_data_folder(0)) + "millbrook/";
+    std::filesystem::remove(folder + "fastlap.qbdemo");
+    std::filesystem::remove(folder + "lastlap.qbdemo");
+    world_tick_links_set();
+    ASSERT_NE(race_reset(nullptr, 0, 0, 0, 1000, 0), nullptr);
+    Bike* rider = race.riders[0];
+    ASSERT_NE(rider, nullptr);
+    auto lap_done = [&] {
+        const int laps[2] = { bike_get_lap_and_gate(rider) + 1, -1 };
+        world_tick_time_trial(laps);
+    };
+    lap_done();
+    ASSERT_NE(demo.demo_recording, nullptr) << "the next lap is recorded";
+    EXPECT_EQ(race.riders[1], nullptr) << "no ghost yet";
+    EXPECT_EQ(time_trial_last_lap, 0) << "a lap with unknown gate ticks";
+
+    std::vector<std::array<uint8_t, RIDER_FRAME_SIZE>> ridden;
+    for (int t = 0; t < 40; t++) {
+        bike_translate(rider, 0.02f, 0, 0.03f);
+        world_tick();
+        std::array<uint8_t, RIDER_FRAME_SIZE> f;
+        bike_pack_frame(rider, f.data());
+        ridden.push_back(f);
+    }
+    lap_done();
+    ASSERT_TRUE(std::filesystem::exists(folder + "fastlap.qbdemo")) << "copied without a ghost";
+    ASSERT_NE(race.riders[1], nullptr);
+    EXPECT_EQ(race.rider_kind[1], RIDER_KIND_REMOTE);
+    EXPECT_NE(demo.demo_playback, nullptr);
+    for (int t = 0; t < 30; t++) {
+        world_tick();
+        std::array<uint8_t, RIDER_FRAME_SIZE> g;
+        bike_pack_frame(race.riders[1], g.data());
+        // Positions (bytes 0..8) come back exactly; orientations through a matrix.
+        ASSERT_EQ(memcmp(g.data(), ridden[t].data(), 9), 0) << "tick " << t;
+    }
+    demo_finish_recording();
+    demo_close_playback();
+    std::filesystem::remove(folder + "fastlap.qbdemo");
+    world_tick_set_hooks(nullptr);
 }
 
 } // namespace
