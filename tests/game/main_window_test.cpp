@@ -185,6 +185,17 @@ TEST_F(GameWindow, ARaceOnMillbrookSeenFromTheChaseCameraThenQuitFromTheMenu)
     EXPECT_GT(sky[2], sky[0] + 30) << sky[0] << " " << sky[1] << " " << sky[2];
     EXPECT_GT(ground[1], ground[2]) << ground[0] << " " << ground[1] << " " << ground[2];
     EXPECT_LT(ground[2], sky[2] - 30);
+    // The Screenshot key saves the same view into the user's folder.
+    keys({ "s" });
+    EXPECT_TRUE(wait_log("Saved \"screenshot001.png\"", 10));
+    const std::string shot = dir + "/shot.ppm";
+    test_run("convert '" + user + "/screenshot001.png' -depth 8 'ppm:" + shot + "'");
+    Picture saved;
+    ASSERT_TRUE(read_p6(test_env_read_file(shot), 0, 640, 480, &saved));
+    saved.mean(0, 0, 1, 0.2, sky);
+    saved.mean(0, 0.7, 1, 1, ground);
+    EXPECT_GT(sky[2], sky[0] + 30) << sky[0] << " " << sky[1] << " " << sky[2];
+    EXPECT_GT(ground[1], ground[2]) << ground[0] << " " << ground[1] << " " << ground[2];
 
     quit_through_the_menu();
     EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
@@ -195,7 +206,8 @@ TEST_F(GameWindow, ARaceOnMillbrookSeenFromTheChaseCameraThenQuitFromTheMenu)
 
 TEST_F(GameWindow, TheMainMenuOverTheTitleAndClosingTheWindowAsksFirst)
 {
-    ASSERT_TRUE(start({ "--nosound" }));
+    // A demo that cannot be read leaves no track pending: the title screen shows.
+    ASSERT_TRUE(start({ "--nosound", dir + "/nosuch.qbdemo" }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const Picture p = capture();
     double button[3], title[3], below[3];
@@ -211,6 +223,21 @@ TEST_F(GameWindow, TheMainMenuOverTheTitleAndClosingTheWindowAsksFirst)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(test_env_read_file(log).find("Shut down"), std::string::npos) << "closing alone ended the game";
     keys({ "space" });
+    EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
+    expect_settings_written();
+}
+
+TEST_F(GameWindow, AnUnknownTrackIsNamedThenTheTitleShows)
+{
+    ASSERT_TRUE(start({ "--nosound", "--track", "nosuch" }));
+    EXPECT_EQ(test_env_read_file(dir + "/err").find("Unknown track 'nosuch'\n"), 0u) << test_env_read_file(dir + "/err");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture p = capture();
+    double title[3], below[3];
+    p.mean(0.4, 0.3, 0.6, 0.4, title);
+    p.mean(0.4, 0.8, 0.6, 0.9, below);
+    EXPECT_GT(title[2], below[2] + 40) << title[2] << " " << below[2];
+    keys({ "alt+F4", "space" });
     EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
     expect_settings_written();
 }
@@ -287,6 +314,13 @@ TEST_F(GameWindow, TheSoundRecordingsFolderIsMadeButAPathBelowAFileEndsStartUp)
     EXPECT_GT(sound.size(), 0u);
     EXPECT_EQ(sound.size() % 1380, 0u); // whole blocks of 690 stereo frames
     expect_settings_written();
+
+    // A recording that cannot be written stops with a line; the game goes on.
+    ASSERT_TRUE(start({ "--track", "millbrook", "--record-audio", "/dev/full" }));
+    keys({ "Escape" });
+    EXPECT_TRUE(wait_log("Audio recording stopped", 10));
+    quit_through_the_menu();
+    EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
 }
 
 } // namespace
