@@ -93,7 +93,6 @@ Terrain terrain_record;
 void editor_draw_now() {}                // the track editor's screen
 int editor_key_event_now(int, int) { return 0; }
 void editor_apply_tool_now() {}
-void series_record_moto_now() {}         // the moto under way of an active series
 
 // A demo named on the command line is opened only to learn its track.
 void demo_open_for_track()
@@ -487,7 +486,7 @@ int shut_down()
     // Online: the disconnect datagram ("Disconnecting" or the send's error posted), then
     // every session value offline and the reliable queue freed.
     net_client_leave_server();
-    series_record_moto_now();
+    series_record_moto(); // the moto under way of an active series, if any
     if (current_track_name) {
         race_save_lines(); // writes nothing with --nolearn
         lines_clear_all();
