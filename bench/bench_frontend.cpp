@@ -1,10 +1,19 @@
-// bench_frontend: the world drawing.
+// bench_frontend: the world drawing, the riders and the heads-up display.
 //   world_frame_640x480: N ms    one scene_render_world of millbrook from its start straight,
 //                                everything but riders, glFinish included, on the headless
 //                                context (llvmpipe): mean over 40 frames after 8 warm-up frames
 //   billboard_pass_10000: N us   keys, sort and batching of 10,000 billboards spread around
 //                                the eye (8 textures, the default lookahead), no drawing:
 //                                best of 200 passes
+// and a whole game frame of a race of 40 on millbrook (chase camera on slot 0, the world,
+// both overlays, glFinish) at 640x480, mean over 40 frames after the ground has settled:
+//   frame_40_gate: N fps         at the start gate, before the drop
+//   frame_40_race: N fps         60 s into the race, the riders driven by a plain script
+//                                (the robots have no learned lines on a fresh data set)
+//   rider_pose_40: N us          the nine bones and the head of all 40 riders: best of 200
+//   hud_cpu: N ms                both overlays with a 40-row results table, the render
+//                                statistics and five messages, without glFinish: median of
+//                                200
 // With an argument, the data set in that folder is used; otherwise mkdata writes one into
 // a temporary folder first.
 #include <GL/gl.h>
@@ -19,9 +28,19 @@
 #include "engine/gl.h"
 #include "engine/runtime.h"
 #include "engine/string_util.h"
+#include "engine/msg.h"
 #include "frontend/billboard_pass.h"
+#include "frontend/hud.h"
+#include "frontend/rider_pose.h"
 #include "frontend/scene.h"
+#include "game/frame_timing.h"
+#include "game/race_setup.h"
+#include "game/settings.h"
 #include "game/track.h"
+#include "sim/bike.h"
+#include "sim/race_timing.h"
+#include "sim/world_tick.h"
+#include "tools/common/race_frame.h"
 #include "platform/host/host_egl.h"
 #include "sim/race.h"
 #include "terrain/terrain.h"
@@ -127,6 +146,96 @@ void billboard_pass()
     printf("billboard_pass_10000: %.0f us\n", best * 1e6);
 }
 
+// Frames per second of the game frame as the race stands, after the ground has settled.
+double game_frame_fps(int width, int height)
+{
+    race_frame_draw(width, height, 1);
+    glFinish();
+    const int frames = 40;
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        race_frame_draw(width, height, 0);
+        glFinish();
+    }
+    return frames / bench_seconds_since(start);
+}
+
+int race_frames()
+{
+    const int width = 640, height = 480;
+    if (!race_frame_world_open())
+        return 0;
+    // The framebuffer of world_frame is still bound, at the same size.
+    race_frame_load_overlays();
+    settings_reset();
+    settings.track.index = track_list_find("millbrook");
+    int places[MAX_RIDERS];
+    for (int& p : places)
+        p = LINEUP_ROBOT;
+    race.sim_tick = 0;
+    if (!race_reset(places, 0, 0, 0, 3, 0)) {
+        fprintf(stderr, "bench_frontend: the race on millbrook was not set up\n");
+        race_frame_world_close();
+        return 0;
+    }
+    viewed_rider = 0;
+    printf("frame_40_gate: %.1f fps\n", game_frame_fps(width, height));
+
+    race.gate_drop_tick = 64;
+    for (int m = 0; m < MAX_RIDERS; ++m) {
+        Bike* b = race.riders[m];
+        if (!b)
+            continue;
+        race.rider_kind[m] = RIDER_KIND_LOCAL;
+        bike_set_auto_shift(b, 1);
+        bike_set_clutch(b, 1);
+        bike_set_throttle(b, 0.5f);
+        bike_set_steer(b, 0.05f * (float)(m % 5 - 2));
+    }
+    while (race.sim_tick < 60 * 128)
+        world_tick();
+    printf("frame_40_race: %.1f fps\n", game_frame_fps(width, height));
+
+    float positions[27], axes[81], head[3], head_rotation[9];
+    double best = 1e30;
+    for (int run = 0; run < 200; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (Bike* b : race.riders)
+            if (b) {
+                rider_pose_bones(b, positions, axes);
+                rider_pose_head(b, head, head_rotation);
+            }
+        best = std::min(best, bench_seconds_since(start));
+    }
+    printf("rider_pose_40: %.1f us\n", best * 1e6);
+
+    // Everybody has finished: the table has 40 rows.
+    for (int m = 0; m < MAX_RIDERS; ++m) {
+        race.classification[m] = { m, bike_get_gate_counter(race.riders[m]), race.sim_tick - m };
+        race.riders[m]->progress.finished = 1;
+    }
+    race.classification_count = MAX_RIDERS;
+    draw_render_stats = 1;
+    for (int i = 0; i < MESSAGE_VISIBLE_MAX; ++i)
+        msg_postf("Message %d of the benchmark", i);
+    message_ring.message_visible = MESSAGE_VISIBLE_MAX;
+    FrameTiming timing;
+    std::vector<double> times;
+    for (int run = 0; run < 200; ++run) {
+        timing.frame_time_max = 1.0 / 60;
+        const auto start = std::chrono::steady_clock::now();
+        hud_draw_race(viewed_rider);
+        hud_draw_overlay(viewed_rider, &timing);
+        times.push_back(bench_seconds_since(start));
+        if (run % 20 == 19)
+            glFinish(); // the queue drains outside the timed part
+    }
+    printf("hud_cpu: %.3f ms\n", bench_median(times) * 1e3);
+    draw_render_stats = 0;
+    race_frame_world_close();
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +245,7 @@ int main(int argc, char** argv)
         return 1;
     const int drawn = world_frame();
     billboard_pass();
+    const int raced = drawn && race_frames();
     bench_data_done(data);
-    return drawn ? 0 : 1;
+    return drawn && raced ? 0 : 1;
 }

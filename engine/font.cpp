@@ -162,17 +162,8 @@ float text_width(const char* text)
     return x;
 }
 
-void text_draw(float r, float g, float b, float a, const char* text)
+void text_emit_quads(float x0, float y0, float scale, const char* text)
 {
-    if (!font_main.tid)
-        return;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glBindTexture(GL_TEXTURE_2D, font_main.tid);
-    glBegin(GL_QUADS);
-    glColor4f(r, g, b, a);
     const float space = font_main.advances[static_cast<unsigned char>(' ')];
     float x = 0.0f, y = 0.0f;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
@@ -188,17 +179,33 @@ void text_draw(float r, float g, float b, float a, const char* text)
         } else {
             const FontGlyph& gl = font_main.glyphs[*p];
             const float advance = font_main.advances[*p];
+            const float left = x0 + x * scale, right = x0 + (x + advance) * scale;
+            const float bottom = y0 + y * scale, top = y0 + (y + 1.0f) * scale;
             glTexCoord2f(gl.s0, gl.t0);
-            glVertex2f(x, y + 1.0f);
+            glVertex2f(left, top);
             glTexCoord2f(gl.s0, gl.t1);
-            glVertex2f(x, y);
+            glVertex2f(left, bottom);
             glTexCoord2f(gl.s1, gl.t1);
-            glVertex2f(x + advance, y);
+            glVertex2f(right, bottom);
             glTexCoord2f(gl.s1, gl.t0);
-            glVertex2f(x + advance, y + 1.0f);
+            glVertex2f(right, top);
             x += advance;
         }
     }
+}
+
+void text_draw(float r, float g, float b, float a, const char* text)
+{
+    if (!font_main.tid)
+        return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, font_main.tid);
+    glBegin(GL_QUADS);
+    glColor4f(r, g, b, a);
+    text_emit_quads(0.0f, 0.0f, 1.0f, text);
     glEnd();
 }
 

@@ -39,6 +39,10 @@ float text_width(const char* text);
 // moves one unit down. Leaves blending and 2D texturing on. Nothing without the texture.
 void text_draw(float r, float g, float b, float a, const char* text);
 void text_draw_white(const char* text);
+// The glyph quads of text with the main font, for callers that batch many texts in one
+// quad list: inside glBegin(GL_QUADS) with font_main.tid bound, the first line's bottom-left
+// at (x, y) and every line scale units high; the colour is the caller's.
+void text_emit_quads(float x, float y, float scale, const char* text);
 // A black shadow of alpha a/2 shifted by (+1/16, -1/16), then the text.
 void text_draw_shadowed(float r, float g, float b, float a, const char* text);
 void text_draw_white_shadowed(const char* text);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <ode/ode.h>
 
@@ -49,6 +50,17 @@ struct Frame2D {
     float x0, y0, unit;
 };
 
+// The texts of one overlay, drawn together when it ends: one quad list for all of them
+// costs far less than a list, a matrix and the font's state for each of a few hundred.
+struct PendingText {
+    float x, y, height; // view units at z = -1
+    float colour[4];
+    int shadowed;
+    size_t offset; // into pending_chars
+};
+std::vector<PendingText> pending;
+std::vector<char> pending_chars;
+
 // One line of text with its bottom-left end at local (x, y), height lines high.
 void put_text(const Frame2D& f, float x, float y, float height, const float colour[4], int shadowed,
               const char* text)
@@ -61,15 +73,37 @@ void put_text(const Frame2D& f, float x, float y, float height, const float colo
         text_sink.text(text_sink.user, t);
         return;
     }
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(vx, vy, -1);
-    glScalef(h, h, 1);
-    if (shadowed)
-        text_draw_shadowed(colour[0], colour[1], colour[2], colour[3], text);
-    else
-        text_draw(colour[0], colour[1], colour[2], colour[3], text);
-    glPopMatrix();
+    pending.push_back({ vx, vy, h, { colour[0], colour[1], colour[2], colour[3] }, shadowed, pending_chars.size() });
+    pending_chars.insert(pending_chars.end(), text, text + strlen(text) + 1);
+}
+
+// Every shadow first, then every text, as text_draw_shadowed draws one.
+void flush_texts()
+{
+    if (!pending.empty() && font_main.tid) {
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslatef(0, 0, -1);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glBindTexture(GL_TEXTURE_2D, font_main.tid);
+        glBegin(GL_QUADS);
+        for (const PendingText& t : pending)
+            if (t.shadowed) {
+                glColor4f(0, 0, 0, t.colour[3] / 2);
+                text_emit_quads(t.x + t.height / 16, t.y - t.height / 16, t.height, &pending_chars[t.offset]);
+            }
+        for (const PendingText& t : pending) {
+            glColor4fv(t.colour);
+            text_emit_quads(t.x, t.y, t.height, &pending_chars[t.offset]);
+        }
+        glEnd();
+        glPopMatrix();
+    }
+    pending.clear();
+    pending_chars.clear();
 }
 
 // The same, its right end at x.
@@ -103,6 +137,7 @@ void begin_2d()
 
 void end_2d()
 {
+    flush_texts();
     glPopMatrix();
     glPopAttrib();
 }

@@ -542,3 +542,34 @@ TEST_F(HudDraw, OverlayLinesFrameRateTimeStatisticsAndMessagesInOrder)
     EXPECT_EQ(text_strings[17], "newest");
     billboard_draw_count = 0;
 }
+
+TEST_F(HudDraw, TextsAreDrawnTogetherWithTheirShadowsUnderThem)
+{
+    target(1280, 960);
+    // A font whose every glyph is a solid white cell half a line wide.
+    const Font kept = font_main;
+    const unsigned white = solid_texture(255, 255, 255);
+    font_main.tid = white;
+    for (int c = 0; c < 256; ++c) {
+        font_main.glyphs[c] = { 0, 0, 1, 1 };
+        font_main.advances[c] = 0.5f;
+    }
+    current_track_name = "M";
+    race.sim_tick = 0;
+    race.race_laps = 5;
+    hud_draw_race(MAX_RIDERS);
+    read();
+    font_main = kept;
+    glDeleteTextures(1, &white);
+    // The title's "M": 0.1 high, 0.05 wide, centred, its shadow 1/16 of a line right and down.
+    const uint8_t* glyph = at(0, 0.05f);
+    EXPECT_EQ(glyph[0] + glyph[1] + glyph[2], 3 * 255);
+    const uint8_t* shadow = at(0.028f, 0.05f);
+    EXPECT_NEAR(shadow[0], 64, 2);
+    EXPECT_NEAR(shadow[2], 64, 2);
+    const uint8_t* left = at(-0.028f, 0.05f);
+    EXPECT_NEAR(left[0], 128, 1);
+    // "5 laps" one line lower, over its own shadow.
+    const uint8_t* second = at(-0.125f, -0.05f); // the "5"
+    EXPECT_EQ(second[0] + second[1] + second[2], 3 * 255);
+}
