@@ -51,6 +51,10 @@ void draw_rider(Bike* bike, int mode, const float eye[3])
 
 const char* const BUILD_LABEL = "2010-11-15 snapshot";
 const float SKY_SCALE = 2886.0f; // the cube's corners, 2886 x sqrt(3) ft away, stay inside the far plane
+// Room kept between the ground and the sky box before the box may be drawn after the ground:
+// out there one step of the depth buffer spans feet, and a wide field of view shortens the
+// depth between two points on one ray to a tenth of their distance.
+const float SKY_GROUND_MARGIN = 500.0f; // ft
 
 void set_flaggers()
 {
@@ -136,6 +140,58 @@ void draw_sky()
     glPopMatrix();
     if (culled)
         glEnable(GL_CULL_FACE);
+}
+
+// The state the sky box leaves behind, which the ground is drawn in.
+void set_sky_state()
+{
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColor4f(1, 1, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, sky_textures[SKY_TEXTURES - 1]);
+}
+
+// 1 when every point of the ground lies inside the sky box around the eye, with
+// SKY_GROUND_MARGIN to spare along every axis: then on every pixel the ground covers, it
+// is nearer than the box.
+int ground_inside_sky(const Terrain* t, const float eye[3])
+{
+    const float reach = SKY_SCALE - SKY_GROUND_MARGIN;
+    auto inside = [reach](float lo, float hi, float at) { return at - lo < reach && hi - at < reach; };
+    return inside(0, t->size, eye[0]) && inside(0, t->size, eye[2]) && inside(t->min_height, t->max_height, eye[1]);
+}
+
+// The sky box drawn after the ground, only on the pixels the ground left empty: the ground
+// is drawn with depth function ALWAYS over whatever is there, so the box's pixels under it
+// were filled only to be covered, at a fill cost that matches the ground's own. The depth
+// test LESS keeps the ground (nearer than the box) and passes on the cleared depth, so
+// colour and depth come out as when the box is drawn first. The state the ground left is
+// put back for what follows.
+void draw_sky_behind_ground(const GLfloat rotation[16], const float eye[3])
+{
+    const GLboolean blend = glIsEnabled(GL_BLEND), textured = glIsEnabled(GL_TEXTURE_2D);
+    const GLboolean fog = glIsEnabled(GL_FOG);
+    GLint env = GL_MODULATE, bound = 0;
+    GLfloat colour[4];
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glDisable(GL_FOG); // the box is drawn before fog is switched on
+    glLoadMatrixf(rotation);
+    glDepthFunc(GL_LESS);
+    draw_sky();
+    glDepthFunc(GL_ALWAYS);
+    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    if (fog)
+        glEnable(GL_FOG);
+    if (blend)
+        glEnable(GL_BLEND);
+    if (!textured)
+        glDisable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    glColor4fv(colour);
 }
 
 void set_light()
@@ -225,7 +281,10 @@ void scene_render_world(const float eye[3], const float view[9], int first_perso
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
-    if (!flat_shading)
+    const bool sky_after_ground = !flat_shading && ground && ground_inside_sky(terrain, eye);
+    if (sky_after_ground)
+        set_sky_state();
+    else if (!flat_shading)
         draw_sky();
     if (fog_density > 0.0f)
         glEnable(GL_FOG);
@@ -233,6 +292,8 @@ void scene_render_world(const float eye[3], const float view[9], int first_perso
     glTranslatef(-eye[0], -eye[1], -eye[2]);
     if (ground)
         terrain_draw(terrain);
+    if (sky_after_ground)
+        draw_sky_behind_ground(rotation, eye);
 
     set_light();
     glDepthFunc(GL_LEQUAL);

@@ -157,6 +157,36 @@ TEST_F(WorldFrame, SkyBoxShowsEveryFaceWithBackFacesCulled)
     glDisable(GL_CULL_FACE);
 }
 
+TEST_F(WorldFrame, SkyBoxKeepsItsDepthAndStaysBehindTheGround)
+{
+    // Over the ground, level: the box's north face is 2886 ft ahead wherever the ground
+    // leaves it showing, and what is drawn later is tested against that depth.
+    const float eye[3] = { 128, 6, 128 };
+    float view[9];
+    view_of(0, 0, view);
+    scene_render_world(eye, view, -1);
+    const std::vector<uint8_t> p = gl_context_read_pixels(W, H);
+    const int sky_row = H * 3 / 4, sky_column = W / 4; // up and to the left: the north face, away from the sun
+    EXPECT_EQ(p[((size_t)sky_row * W + sky_column) * 4], 240);
+    float sky_depth = 0, ground_depth = 0;
+    glReadPixels(sky_column, sky_row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &sky_depth);
+    glReadPixels(W / 2, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &ground_depth);
+    const float n = CAMERA_NEAR, f = CAMERA_FAR;
+    EXPECT_NEAR(sky_depth, f / (f - n) * (1 - n / 2886.0f), 1e-5);
+    EXPECT_NE(p[((size_t)1 * W + W / 2) * 4], 240);
+    EXPECT_LT(ground_depth, sky_depth);
+
+    // From so far away that the ground lies beyond the box's north face, yet inside the far
+    // plane: the ground is drawn over the sky all the same.
+    const float far_eye[3] = { 128, 1500, 128 + 3000 };
+    view_of(0, -std::atan(0.5f), view);
+    scene_render_world(far_eye, view, -1);
+    const std::vector<uint8_t> q = gl_context_read_pixels(W, H);
+    const uint8_t* middle = &q[((size_t)(H / 2) * W + W / 2) * 4];
+    EXPECT_NE(middle[0], 240);
+    EXPECT_GT(middle[0] + middle[1] + middle[2], 10);
+}
+
 TEST_F(WorldFrame, LoadingScreenIsBlackWithTheTitleInTheMiddle)
 {
     camera_set_perspective(W, H);
