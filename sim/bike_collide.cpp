@@ -43,8 +43,7 @@ int body_parts(const Bike* b, Part out[5])
 }
 
 // How far from the frame's origin any part of the bike can touch anything: every shape,
-// the wheels' spheres and their tyres. Two bikes farther apart than the sum of their
-// reaches cannot touch, so their part tests are skipped.
+// the wheels' spheres and their tyres.
 float reach_of(const Bike* b, Vec3 frame)
 {
     const struct { Shape* shape; int body; } shapes[] = {
@@ -65,14 +64,12 @@ float reach_of(const Bike* b, Vec3 frame)
     return reach;
 }
 
+// A little slack so that rounding never skips a test the parts would pass.
+constexpr float REACH_SLACK = 0.01f;
+
 int within_reach(const Bike* a, const Bike* b)
 {
-    const Vec3 fa = sim_vec_position(a->bodies[BIKE_BODY_FRAME]);
-    const Vec3 fb = sim_vec_position(b->bodies[BIKE_BODY_FRAME]);
-    const Vec3 d = fa - fb;
-    // A little slack so that rounding never skips a pair the part tests would join.
-    const float r = reach_of(a, fa) + reach_of(b, fb) + 0.01f;
-    return !(vec3_dot(d, d) >= r * r);
+    return bike_collide_within_reach(a, bike_collide_reach(a), b, bike_collide_reach(b));
 }
 
 void cap_steering(Bike* b, int mask)
@@ -93,6 +90,25 @@ float sample_under(const Terrain* t, float x, float z)
 }
 
 } // namespace
+
+float bike_collide_reach(const Bike* b)
+{
+    return reach_of(b, sim_vec_position(b->bodies[BIKE_BODY_FRAME]));
+}
+
+int bike_collide_within_reach(const Bike* a, float reach_a, const Bike* b, float reach_b)
+{
+    const Vec3 d = sim_vec_position(a->bodies[BIKE_BODY_FRAME]) - sim_vec_position(b->bodies[BIKE_BODY_FRAME]);
+    const float r = reach_a + reach_b + REACH_SLACK;
+    return !(vec3_dot(d, d) >= r * r);
+}
+
+int bike_collide_may_touch(const Bike* b, float reach, const float position[3], float radius)
+{
+    const Vec3 d = sim_vec_position(b->bodies[BIKE_BODY_FRAME]) - vec3_load(position);
+    const float r = reach + radius + REACH_SLACK;
+    return !(vec3_dot(d, d) >= r * r);
+}
 
 float bike_grip_weight(const Bike* b)
 {
@@ -144,7 +160,10 @@ int bike_collide_parts_shape(Bike* b, Shape* shape, dBodyID body, const float po
     const int n = body_parts(b, parts);
     for (int i = 0; i < n; ++i) {
         dBodyID part_body = b->bodies[parts[i].body];
-        float p[3], r[3][3];
+        const dReal* at = dBodyGetPosition(part_body);
+        float p[3] = { (float)at[0], (float)at[1], (float)at[2] }, r[3][3];
+        if (!shape_bounds_overlap(parts[i].shape, p, shape, position))
+            continue; // out of reach: spared working out the part's orientation
         shape_body_pose(part_body, p, r);
         if (contact_shape_shape(parts[i].shape, part_body, p, r, shape, body, position, orientation,
                                 penalty))

@@ -37,6 +37,15 @@ int bike_collide_shape(Bike* bike, Shape* shape, dBodyID body, const float posit
 int bike_collide_bike(Bike* a, Bike* b);
 
 // ---- queries ------------------------------------------------------------------------------
+// How far from its frame's origin any part of the bike can touch anything (ft): every
+// shape, the wheels' spheres and their tyres. It holds until the next world step moves
+// the bodies, so a caller testing one bike against many computes it once.
+float bike_collide_reach(const Bike* bike);
+// 0 when no part of a can touch any part of b (bike_collide_bike's own first test), from
+// their reaches.
+int bike_collide_within_reach(const Bike* a, float reach_a, const Bike* b, float reach_b);
+// 0 when no part of the bike can touch a shape of bounding radius at position (ft).
+int bike_collide_may_touch(const Bike* bike, float reach, const float position[3], float radius);
 // The tyres' share of the ground's grip: 1, or with the arcade assist 1 - 0.375 x
 // clamp(4 |lean| / pi, 0, 1) (0.625 from a lean of pi/4 on).
 float bike_grip_weight(const Bike* bike);

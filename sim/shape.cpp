@@ -60,6 +60,15 @@ void shape_body_pose(dBodyID body, float position[3], float orientation[3][3])
     }
 }
 
+int shape_bounds_overlap(const Shape* a, const float position_a[3], const Shape* b, const float position_b[3])
+{
+    float d[3];
+    for (int i = 0; i < 3; ++i)
+        d[i] = position_b[i] - position_a[i];
+    const float reach = a->bounding_radius + b->bounding_radius;
+    return vec3_dot(d, d) < reach * reach;
+}
+
 void shape_transform(Shape* shape, const float position[3], const float orientation[3][3])
 {
     const Shape* src = shape->template_shape ? shape->template_shape : shape;
@@ -137,11 +146,7 @@ int contact_shape_shape(Shape* a, dBodyID body_a, const float position_a[3],
                         const float orientation_a[3][3], Shape* b, dBodyID body_b,
                         const float position_b[3], const float orientation_b[3][3], int penalty)
 {
-    float d[3];
-    for (int i = 0; i < 3; ++i)
-        d[i] = position_b[i] - position_a[i];
-    const float reach = a->bounding_radius + b->bounding_radius;
-    if (!(vec3_dot(d, d) < reach * reach))
+    if (!shape_bounds_overlap(a, position_a, b, position_b))
         return 0;
     shape_transform(a, position_a, orientation_a);
     shape_transform(b, position_b, orientation_b);

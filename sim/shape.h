@@ -42,6 +42,9 @@ void shape_transform(Shape* shape, const float position[3], const float orientat
 // to the enabled bodies instead. info, when given, receives the contact.
 int contact_sphere_sphere(const ShapeSphere* a, dBodyID body_a, const ShapeSphere* b,
                           dBodyID body_b, int penalty, ContactInfo* info);
+// 0 when the two shapes' bounding spheres at these positions do not overlap: then no
+// sphere of one can touch a sphere of the other.
+int shape_bounds_overlap(const Shape* a, const float position_a[3], const Shape* b, const float position_b[3]);
 int contact_shape_shape(Shape* a, dBodyID body_a, const float position_a[3],
                         const float orientation_a[3][3], Shape* b, dBodyID body_b,
                         const float position_b[3], const float orientation_b[3][3], int penalty);

@@ -9,6 +9,7 @@
 #include "engine/msg.h"
 #include "engine/runtime.h"
 #include "engine/save_file.h"
+#include "engine/shape.h"
 #include "engine/sort.h"
 #include "engine/stream.h"
 #include "engine/vfs.h"
@@ -89,9 +90,14 @@ void collide_offline()
         list[n++] = b;
     }
     sort_fastest_first(list, n);
+    // Nothing moves before the world step: each reach is worked out once, not per pair.
+    float reach[MAX_RIDERS];
+    for (int i = 0; i < n; ++i)
+        reach[i] = bike_collide_reach(list[i]);
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j)
-            bike_collide_bike(list[i], list[j]);
+            if (bike_collide_within_reach(list[i], reach[i], list[j], reach[j]))
+                bike_collide_bike(list[i], list[j]);
 }
 
 // Online only our own bike gets contacts; the remote bikes it may touch are those heard
@@ -200,11 +206,14 @@ void bike_collide_world(Bike* bike)
         return;
     static const float identity[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
     const int* list = talc_array_items<int>(candidates);
+    const float reach = candidates->count > 0 ? bike_collide_reach(bike) : 0.0f;
     for (int k = 0; k < candidates->count; ++k) {
         Statue* s = statue_at(list[k]);
         if (!s || !s->shape)
             continue;
         const float position[3] = { s->x, s->y, s->z };
+        if (!bike_collide_may_touch(bike, reach, position, shape_get_radius(s->shape)))
+            continue; // beyond every part: the part tests would all come back empty
         if (bike_collide_shape(bike, s->shape, nullptr, position, s->face_size != 0.0f ? identity : s->orientation))
             s->last_contact = race.sim_tick;
     }

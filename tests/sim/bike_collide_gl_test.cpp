@@ -255,3 +255,29 @@ TEST_F(RideTest, ReachTestGivesTheSameMasksAsThePartTests)
     EXPECT_GT(touching, 20);
     EXPECT_GT(apart, 20);
 }
+
+TEST_F(RideTest, AStatueOutOfReachIsOneNoPartTouches)
+{
+    Bike* b = make_bike(512, 512, 0.3f);
+    Shape* statue = shape_instance("@generic_frame.shp");
+    ASSERT_NE(statue, nullptr);
+    const float identity[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
+    const float reach = bike_collide_reach(b);
+    const dReal* f = dBodyGetPosition(b->bodies[BIKE_BODY_FRAME]);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> offset(-6.0f, 6.0f), lift(-1.0f, 4.0f);
+    int touching = 0, skipped = 0;
+    for (int i = 0; i < 400; ++i) {
+        const float at[3] = { (float)f[0] + offset(rng), (float)f[1] + lift(rng), (float)f[2] + offset(rng) };
+        const int mask = bike_collide_parts_shape(b, statue, nullptr, at, identity, 0);
+        dJointGroupEmpty(contact_group);
+        if (!bike_collide_may_touch(b, reach, at, shape_get_radius(statue))) {
+            EXPECT_EQ(mask, 0) << i;
+            ++skipped;
+        }
+        touching += mask != 0;
+    }
+    EXPECT_GT(touching, 20);
+    EXPECT_GT(skipped, 20);
+    free(statue);
+}
