@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -202,6 +203,44 @@ TEST_F(GameWindow, ARaceOnMillbrookSeenFromTheChaseCameraThenQuitFromTheMenu)
     expect_settings_written();
     expect_log_order({ "Start-up done", "Deallocating bikes", "Finished deallocating bikes", "Deallocating track",
                        "Destroying window", "Shut down" });
+}
+
+// The game as scripts/run starts it: New Race with Gate 1 Human and Gate 2 Robot, Start, a
+// ride on millbrook with the default keys once the gate drops, then Esc and Quit.
+TEST_F(GameWindow, ANewRaceRiddenWithTheDefaultKeysThenQuit)
+{
+    ASSERT_TRUE(start({ "--nosound" }));
+    // Main menu: New Race. Its items: Back, Start, Track, Record Demo, Robot Skill, Minutes,
+    // Laps, then Gate 1, Gate 2, ...; Right steps a gate Empty, Human, Robot.
+    keys({ "Return" });
+    keys({ "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Right", "Down", "Right", "Right" });
+    keys({ "Up", "Up", "Up", "Up", "Up", "Up", "Up", "Return" });
+    EXPECT_TRUE(wait_log("texture memory used", 30)) << "no race was set up";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture at_gate = capture();
+    double sky[3];
+    at_gate.mean(0, 0, 1, 0.15, sky);
+    EXPECT_GT(sky[2], sky[0] + 30) << "not the rider's view of the track";
+
+    // Throttle through the gate drop (13 to 15 s after the start), steering a little.
+    ASSERT_TRUE(x_input_xdotool({ "keydown", "x" }));
+    std::this_thread::sleep_for(std::chrono::seconds(16));
+    keys({ "Left", "Right" });
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(x_input_xdotool({ "keyup", "x" }));
+    const Picture riding = capture();
+    // Past the gate drop the race has moved on: the view is another.
+    double changed = 0;
+    for (size_t i = 0; i < riding.rgb.size() && i < at_gate.rgb.size(); i++)
+        changed += std::abs(int(riding.rgb[i]) - int(at_gate.rgb[i]));
+    EXPECT_GT(changed / double(riding.rgb.size() + 1), 8.0) << "the view did not move";
+
+    quit_through_the_menu();
+    EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
+    expect_settings_written();
+    const std::string config = test_env_read_file(user + "/config");
+    EXPECT_NE(config.find("slot00=Human\n"), std::string::npos) << config;
+    EXPECT_NE(config.find("slot01=Robot\n"), std::string::npos) << config;
 }
 
 TEST_F(GameWindow, TheMainMenuOverTheTitleAndClosingTheWindowAsksFirst)
