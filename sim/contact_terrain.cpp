@@ -24,6 +24,7 @@ const Vec3 UP = { 0.0f, 1.0f, 0.0f };
 const int WALK_MAX_CELLS = 256;
 const float TINY = 9.5367431640625e-7f;     // 2^-20
 const float NEWTON_FLAT = 9.313225746154785e-10f; // 2^-30
+const float ABOVE_MARGIN = 0.0625f; // ft
 
 Vec3 circle_closest(Vec3 c, Vec3 a, float radius, Vec3 p)
 {
@@ -442,11 +443,30 @@ int walk(const Terrain* t, const float centre[3], float extent, Test test, float
     return 1;
 }
 
+// Whether a sphere lies wholly above every corner of the patch the walk would test: then
+// no triangle there can reach it. The margin is far beyond any rounding of the triangle
+// tests, so skipping them changes no answer.
+bool above_patch(const Terrain* t, const float centre[3], float radius)
+{
+    int x0, x1, z0, z1;
+    if (!walk_bounds(t, centre[0], radius, &x0, &x1) || !walk_bounds(t, centre[2], radius, &z0, &z1))
+        return false;
+    float top = -INFINITY;
+    for (int k = z0; k <= z1 + 1; ++k)
+        for (int i = x0; i <= x1 + 1; ++i)
+            top = max2(top, terrain_sample(t, i, k));
+    return centre[1] - radius > top + ABOVE_MARGIN;
+}
+
 } // namespace
 
 int contact_sphere_terrain_deepest(const Terrain* t, const float centre[3], float radius,
                                    float point[3], float normal[3], float* depth)
 {
+    if (above_patch(t, centre, radius)) {
+        *depth = 0.0f;
+        return 0;
+    }
     return walk(
         t, centre, radius,
         [&](float p[3], float n[3], const ContactTriangle* tri, float) {

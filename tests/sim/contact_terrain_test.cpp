@@ -44,6 +44,39 @@ bool finite3(const float* v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+// The deepest result of a test over every triangle of the cells within four cells more
+// than reach around c, beyond the grid too; every result must be finite.
+float brute_deepest(const Terrain& t, const float c[3], float reach, float best_p[3], float best_n[3],
+                    const std::function<float(float*, float*, const ContactTriangle*)>& test)
+{
+    float best = 0.0f;
+    const int cells = (int)(reach / t.spacing) + 5;
+    const int ci = (int)std::floor(c[0] / t.spacing), ck = (int)std::floor(c[2] / t.spacing);
+    for (int k = ck - cells; k <= ck + cells; ++k)
+        for (int i = ci - cells; i <= ci + cells; ++i) {
+            const int w = ((i ^ k) & 1) == 0 ? 1 : 0;
+            auto v = [&](int x, int z, float* out) {
+                out[0] = (float)x * t.spacing;
+                out[1] = t.heights[std::clamp(x, 0, t.samples - 1) + t.samples * std::clamp(z, 0, t.samples - 1)];
+                out[2] = (float)z * t.spacing;
+            };
+            ContactTriangle tri[2];
+            v(i, k, tri[0].v[0]); v(i, k + 1, tri[0].v[1]); v(i + 1, k + w, tri[0].v[2]);
+            v(i + 1, k + 1, tri[1].v[0]); v(i + 1, k, tri[1].v[1]); v(i, k + 1 - w, tri[1].v[2]);
+            for (const ContactTriangle& tr : tri) {
+                float tp[3], tn[3];
+                const float d = test(tp, tn, &tr);
+                EXPECT_TRUE(std::isfinite(d) && finite3(tp) && finite3(tn));
+                if (d > best) {
+                    best = d;
+                    std::copy(tp, tp + 3, best_p);
+                    std::copy(tn, tn + 3, best_n);
+                }
+            }
+        }
+    return best;
+}
+
 } // namespace
 
 TEST(ContactGeometry, SphereAgainstOneTriangle)
@@ -301,32 +334,10 @@ TEST_F(ContactTest, RandomWheelsMatchABruteForceSearchOverTheTriangles)
         }
         float p[3], n[3], depth;
         const int hit = contact_torus_terrain_at(&t, c, a, R, r, p, n, &depth);
-        float best = 0.0f, best_p[3] = {}, best_n[3] = {};
-        // Every cell within four cells more than the tyre's reach, beyond the grid too.
-        const int reach = (int)((R + r) / t.spacing) + 5;
-        const int ci = (int)std::floor(c[0] / t.spacing), ck = (int)std::floor(c[2] / t.spacing);
-        for (int k = ck - reach; k <= ck + reach; ++k)
-            for (int i = ci - reach; i <= ci + reach; ++i) {
-                const int w = ((i ^ k) & 1) == 0 ? 1 : 0;
-                auto v = [&](int x, int z, float* out) {
-                    out[0] = (float)x * t.spacing;
-                    out[1] = t.heights[std::clamp(x, 0, t.samples - 1) + t.samples * std::clamp(z, 0, t.samples - 1)];
-                    out[2] = (float)z * t.spacing;
-                };
-                ContactTriangle tri[2];
-                v(i, k, tri[0].v[0]); v(i, k + 1, tri[0].v[1]); v(i + 1, k + w, tri[0].v[2]);
-                v(i + 1, k + 1, tri[1].v[0]); v(i + 1, k, tri[1].v[1]); v(i, k + 1 - w, tri[1].v[2]);
-                for (const ContactTriangle& tr : tri) {
-                    float tp[3], tn[3];
-                    const float d = contact_torus_triangle(tp, tn, c, a, R, r, &tr);
-                    ASSERT_TRUE(std::isfinite(d) && finite3(tp) && finite3(tn));
-                    if (d > best) {
-                        best = d;
-                        std::copy(tp, tp + 3, best_p);
-                        std::copy(tn, tn + 3, best_n);
-                    }
-                }
-            }
+        float best_p[3] = {}, best_n[3] = {};
+        const float best = brute_deepest(t, c, R + r, best_p, best_n, [&](float* tp, float* tn, const ContactTriangle* tr) {
+            return contact_torus_triangle(tp, tn, c, a, R, r, tr);
+        });
         ASSERT_EQ(hit, best > 0.0f ? 1 : 0) << "trial " << trial;
         ASSERT_NEAR(depth, best, 1e-6) << "trial " << trial;
         if (!hit)
@@ -343,6 +354,40 @@ TEST_F(ContactTest, RandomWheelsMatchABruteForceSearchOverTheTriangles)
     }
     EXPECT_GT(hits, 250);
     EXPECT_LT(hits, 1000);
+}
+
+// Random spheres over random ground, many just clear of the highest ground beneath them:
+// the deepest penetration is exactly that of a search over every triangle around them.
+TEST_F(ContactTest, RandomSpheresMatchABruteForceSearchOverTheTriangles)
+{
+    terrain_fixture_random(&t, 33, 1.5f, 0.6f, 3);
+    std::mt19937 rng(18);
+    std::uniform_real_distribution<float> pos(-4.0f, 52.0f), unit(-1.0f, 1.0f), rad(0.1f, 2.5f);
+    int hits = 0;
+    for (int trial = 0; trial < 1000; ++trial) {
+        const float r = rad(rng);
+        float c[3] = { pos(rng), 0, pos(rng) };
+        float top = -INFINITY;
+        for (float dx = -r; dx <= r; dx += 0.25f)
+            for (float dz = -r; dz <= r; dz += 0.25f)
+                top = std::max(top, terrain_height_at(&t, c[0] + dx, c[2] + dz));
+        c[1] = top + r + (trial % 2 ? 0.1f * unit(rng) : 0.8f * unit(rng));
+        float p[3], n[3], depth;
+        const int hit = contact_sphere_terrain_deepest(&t, c, r, p, n, &depth);
+        float best_p[3] = {}, best_n[3] = {};
+        const float best = brute_deepest(t, c, r, best_p, best_n, [&](float* tp, float* tn, const ContactTriangle* tr) {
+            return contact_sphere_triangle(tp, tn, c, r, tr);
+        });
+        ASSERT_EQ(hit, best > 0.0f ? 1 : 0) << "trial " << trial;
+        ASSERT_EQ(depth, best) << "trial " << trial;
+        if (!hit)
+            continue;
+        ++hits;
+        for (int j = 0; j < 3; ++j)
+            ASSERT_EQ(p[j], best_p[j]) << "trial " << trial;
+    }
+    EXPECT_GT(hits, 250);
+    EXPECT_LT(hits, 750);
 }
 
 TEST_F(ContactTest, EqualDepthsKeepTheFirstTriangleVisited)
