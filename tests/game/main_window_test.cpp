@@ -222,18 +222,20 @@ TEST_F(GameWindow, ANewRaceRiddenWithTheDefaultKeysThenQuit)
     at_gate.mean(0, 0, 1, 0.15, sky);
     EXPECT_GT(sky[2], sky[0] + 30) << "not the rider's view of the track";
 
-    // Throttle through the gate drop (13 to 15 s after the start), steering a little.
-    ASSERT_TRUE(x_input_xdotool({ "keydown", "x" }));
+    // Once the gate has dropped (13 to 15 s after the start), throttle, steering a little.
     std::this_thread::sleep_for(std::chrono::seconds(16));
-    keys({ "Left", "Right" });
+    const Picture dropped = capture();
+    ASSERT_TRUE(x_input_xdotool({ "keydown", "x" }));
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    keys({ "Left", "Right" });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(x_input_xdotool({ "keyup", "x" }));
     const Picture riding = capture();
-    // Past the gate drop the race has moved on: the view is another.
+    // The rider has left the gate: the view is another (standing still it stays the same).
     double changed = 0;
-    for (size_t i = 0; i < riding.rgb.size() && i < at_gate.rgb.size(); i++)
-        changed += std::abs(int(riding.rgb[i]) - int(at_gate.rgb[i]));
-    EXPECT_GT(changed / double(riding.rgb.size() + 1), 8.0) << "the view did not move";
+    for (size_t i = 0; i < riding.rgb.size() && i < dropped.rgb.size(); i++)
+        changed += std::abs(int(riding.rgb[i]) - int(dropped.rgb[i]));
+    EXPECT_GT(changed / double(riding.rgb.size() + 1), 10.0) << "the view did not move";
 
     quit_through_the_menu();
     EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
