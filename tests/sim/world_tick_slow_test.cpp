@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr uint64_t RECORDED_HASH = 0xe0733ddd284787f1ull;
+constexpr uint64_t RECORDED_HASH = 0x66d0f29dfbc645a4ull;
 constexpr const char* CHILD_DATA = "RM_WORLD_TICK_DATA"; // set for the fresh-process run
 constexpr int RIDERS = 4;
 constexpr int TICKS = 30 * 128;

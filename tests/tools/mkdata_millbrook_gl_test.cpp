@@ -25,7 +25,7 @@
 namespace {
 
 // Changes only on purpose: when millbrook's ground, gates, statues or shapes change.
-const char* const MILLBROOK_HASH = "86ceb3cb1be433f84e95bee7ea26aae11483e42d";
+const char* const MILLBROOK_HASH = "b6f2f39db02f7567ec169362ca1de13b1ef142dd";
 
 } // namespace
 

@@ -24,11 +24,13 @@ const float PI = 3.14159265f;
 
 // ---- collision shapes ------------------------------------------------------------------------
 // The flap: three spheres along its plate, which reaches 2.2 ft from the hinge toward +z.
+// They sit low, so that a fallen flap is a bump of about an inch that riders cross
+// at racing speed lap after lap, while a raised one still stands in front of the wheels.
 std::string startgate_shape()
 {
     std::vector<SampleSphere> s;
     for (float x : { -1.1f, 0.0f, 1.1f })
-        s.push_back({ x, 0.2f, 1.2f, 0.6f, 0.5f, 5000, 200 });
+        s.push_back({ x, -0.35f, 1.2f, 0.45f, 0.5f, 5000, 200 });
     return sample_shape_text(s);
 }
 
