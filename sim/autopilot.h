@@ -29,6 +29,12 @@ void bike_set_personality(Bike* bike, const char* name);
 // tick calls it after the world step and before the bike update.
 void autopilot_step(Bike* bike);
 
+// One step along the followed line as it stands, for a rider of any personality: the
+// robots' assists on, the cursor moved on, and the control (or, for a rider that has lost
+// the line, the recovery) sets the inputs; on the brakes once the line has run out. No
+// piece is appended and no start is made: for a line laid by the caller.
+void autopilot_ride_line(Bike* bike);
+
 // The launch at the reaction time, seconds after it: the clutch let in over 0.25 s while the
 // rider stands up. The clutch value set.
 float autopilot_launch(Bike* bike, float seconds);

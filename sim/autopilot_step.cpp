@@ -390,6 +390,16 @@ void recover(Bike* b, float progress)
     b->front_brake = b->rear_brake = 0.0f;
 }
 
+// 6. The control rides the line, or the recovery brings a lost robot back to it.
+void ride(Bike* b)
+{
+    const float progress = autopilot_line_progress(b);
+    if (b->robot.recovery_count == 0)
+        autopilot_control(b, progress);
+    else
+        recover(b, progress);
+}
+
 } // namespace
 
 float autopilot_launch(Bike* b, float seconds)
@@ -421,11 +431,16 @@ void autopilot_step(Bike* b)
         stand(b);
         return;
     }
-    if (start(b))
-        return;
-    const float progress = autopilot_line_progress(b);
-    if (b->robot.recovery_count == 0)
-        autopilot_control(b, progress);
+    if (!start(b))
+        ride(b);
+}
+
+void autopilot_ride_line(Bike* b)
+{
+    b->flags |= ROBOT_ASSISTS;
+    advance_cursor(b);
+    if (b->robot.followed_cursor >= line_count(b))
+        stand(b);
     else
-        recover(b, progress);
+        ride(b);
 }

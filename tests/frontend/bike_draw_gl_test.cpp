@@ -36,7 +36,7 @@ struct BikeDrawTest : GlTest {
     static void SetUpTestSuite()
     {
         const TestDataFolders f = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
         ASSERT_EQ(made.code, 0) << made.err;
         sim_world_open();
         ride_scene_flat_ground(terrain);

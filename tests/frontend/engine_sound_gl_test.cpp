@@ -26,7 +26,7 @@ struct EngineSoundGlTest : GlTest {
     static void SetUpTestSuite()
     {
         const TestDataFolders f = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
         ASSERT_EQ(made.code, 0) << made.err;
         sim_world_open();
     }

@@ -62,7 +62,7 @@ std::string sample_game_folder()
     static std::string folder;
     if (folder.empty()) {
         folder = test_env_make_folder("sample-game");
-        EXPECT_EQ(test_tool("mkdata", "'" + folder + "'").code, 0);
+        EXPECT_EQ(test_tool("mkdata", "'" + folder + "' --no-lines").code, 0);
     }
     return folder;
 }

@@ -45,7 +45,7 @@ protected:
         // The sample data set; millbrook is loaded once for its hash, which the server
         // announces, and race set-up keeps it loaded from race to race.
         const TestDataFolders f = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
         ASSERT_EQ(made.code, 0) << made.err;
         ASSERT_TRUE(gl_context_open()) << gl_context_error();
         sim_world_open();

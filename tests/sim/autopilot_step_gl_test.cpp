@@ -236,3 +236,31 @@ TEST_F(AutopilotStep, RecoveryAfterThreeSecondsPushAfterNineteenJumpAfterForty)
     EXPECT_EQ(b->robot.last_advance_tick, race.sim_tick);
     EXPECT_EQ(b->robot.followed_cursor, race.sim_tick % followed(b));
 }
+
+// A rider who is not a robot, steered along a line laid for it: the robot step leaves it
+// alone, the line ride moves the cursor and sets the inputs, without pieces or a start.
+TEST_F(AutopilotStep, ALineLaidForAnyRiderIsRiddenWithoutPiecesOrStart)
+{
+    fill(0, 0, 512, 400, 40);
+    Bike* b = robot(0);
+    for (int i = 0; i < 40; ++i) {
+        const LineSample s{512, 0.5f, 505 - 5.0f * i, 20, 0};
+        talc_array_append(&b->followed_line, &s);
+    }
+    race.sim_tick = 100; // before the drop: a robot would hold at the gate
+    b->robot.last_advance_tick = race.sim_tick;
+    autopilot_step(b);
+    EXPECT_EQ(b->robot.followed_cursor, 0);
+    autopilot_ride_line(b);
+    EXPECT_EQ(b->robot.followed_cursor, 1);
+    EXPECT_EQ(b->robot.last_advance_tick, race.sim_tick);
+    EXPECT_EQ(b->front_brake, 0.0f); // riding, not held at the gate
+    EXPECT_EQ(b->flags & 0x3e, 0x3e);
+    EXPECT_EQ(followed(b), 40);
+    EXPECT_EQ(b->followed_line_ring[0], 0);
+    // Past the line's end: on the brakes.
+    b->robot.followed_cursor = 40;
+    autopilot_ride_line(b);
+    EXPECT_EQ(b->front_brake, 1.0f);
+    EXPECT_EQ(b->throttle, 0.0f);
+}

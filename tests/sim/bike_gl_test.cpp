@@ -52,7 +52,7 @@ struct BikeGlTest : GlTest {
     static void SetUpTestSuite()
     {
         const TestDataFolders f = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
         ASSERT_EQ(made.code, 0) << made.err;
         // Two liveries the sample data lacks, with no models of their tags: one beside the
         // others and one in a folder of its own.

@@ -131,7 +131,7 @@ void open_world(std::string* game)
         vfs_reset();
     } else {
         const TestDataFolders f = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
         ASSERT_EQ(made.code, 0) << made.err;
         *game = f.game;
     }

@@ -13,7 +13,7 @@
 TestDataFolders test_race_data_open()
 {
     const TestDataFolders folders = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + folders.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + folders.game + "' --no-lines");
     EXPECT_EQ(made.code, 0) << made.err;
     sim_world_open();
     EXPECT_EQ(track_list_discover(), 2);

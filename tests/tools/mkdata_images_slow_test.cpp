@@ -17,7 +17,7 @@ class MkdataImages : public ::testing::Test {
 protected:
     // mkdata runs once per process; each test then fails on its own if it did not work
     // (a fatal failure in the suite set-up would only show as skipped tests).
-    static void SetUpTestSuite() { made = test_tool("mkdata", "'" + test_env_game_folder() + "'"); }
+    static void SetUpTestSuite() { made = test_tool("mkdata", "'" + test_env_game_folder() + "' --no-lines"); }
     void SetUp() override { ASSERT_EQ(made.code, 0) << made.err; }
     static ToolRun made;
 };

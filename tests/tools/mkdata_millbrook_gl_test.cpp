@@ -33,7 +33,7 @@ const char* const MILLBROOK_HASH = "b6f2f39db02f7567ec169362ca1de13b1ef142dd";
 TEST_F(GlTest, MillbrookLoadsWithItsObjects)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
     ASSERT_EQ(made.code, 0) << made.err;
 
     const ToolRun tracks = test_tool("rmtool", "tracks");

@@ -18,7 +18,7 @@ ToolRun rmtool(const std::string& args) { return test_tool("rmtool", args); }
 TEST(MkdataZzzz, WritesTheCanonicalFileThatTheCheckAccepts)
 {
     TestDataFolders f = test_data_folders_fresh();
-    ASSERT_EQ(test_tool("mkdata", "'" + f.game + "'").code, 0);
+    ASSERT_EQ(test_tool("mkdata", "'" + f.game + "' --no-lines").code, 0);
     EXPECT_TRUE(test_env_read_file(f.game + "/zzzz.saf") == saf_archive_bytes(saf_zzzz_members()));
 
     // rmtool check runs the game's start-up check: the log opens in the user's folder.

@@ -35,7 +35,7 @@ bool read_picture(const std::string& path, Picture* p)
 TEST(RmtoolMenu, ScreensFromTheirInputs)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
     ASSERT_EQ(made.code, 0) << made.err;
     const std::string out = test_env_root() + "/menu.png";
 
@@ -92,7 +92,7 @@ TEST(RmtoolMenu, ScreensFromTheirInputs)
 TEST(RmtoolMenu, RaceScreensStartRealRaces)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
     ASSERT_EQ(made.code, 0) << made.err;
     const std::string out = test_env_root() + "/menu.png";
     // Two demos for the Playback Race list, recorded by short races.

@@ -16,7 +16,7 @@ namespace {
 TEST(RmtoolOnline, TwoClientsRaceAndSeeEachOther)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
     ASSERT_EQ(made.code, 0) << made.err;
     // The server announces the track as the clients will load it.
     const ToolRun track = test_tool("rmtool", "track millbrook");

@@ -16,7 +16,7 @@
 TEST(RmtoolRace, RacesRecordsAndPlaysBack)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
     ASSERT_EQ(made.code, 0) << made.err;
     const std::string lineup = "rr24" + std::string(36, '.');
     const ToolRun race = test_tool("rmtool", "race millbrook 2 " + lineup + " --seed 7 --seconds 1 --record short.qbdemo");

@@ -47,7 +47,7 @@ TEST(RmtoolRenderWorld, DrawsTheTrackAndCountsWhatItShows)
 TEST(RmtoolRenderWorld, MillbrooksSunFlareShinesFromTheStart)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
     ASSERT_EQ(made.code, 0) << made.err;
     // From behind the start gate, a rider's eye up, straight at the sun and then away.
     float sun[3];

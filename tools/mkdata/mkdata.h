@@ -11,3 +11,5 @@ int mkdata_track_objects(const std::string& out); // millbrook's objects into mi
 int mkdata_models(const std::string& out); // models.saf and a few plain .hv files
 int mkdata_sounds(const std::string& out); // the .pipeinfo files, plain and in sounds.saf
 int mkdata_series(const std::string& out); // millbrook.series, a points series on millbrook
+// millbrook's lines_novice, lines_amateur and lines_expert, ridden on the data written before
+int mkdata_lines(const std::string& out);
