@@ -9,6 +9,11 @@
 // set: the folder given as the argument, or one mkdata writes), throwing roost:
 //   world_tick_40: N us    the whole tick: contacts with ground, statues and bikes, roost,
 //                          the world step, updates, gate progress, roost flight (median)
+// and on the same data set a whole race:
+//   race_40_robots_realtime: N s/s   simulated seconds per wall second of a 3-lap race of
+//                          40 robots on millbrook's learned lines, every world tick from the
+//                          set-up to the final results (the wait at the gate included), on
+//                          one core
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +25,7 @@
 
 #include "bench/support/bench_support.h"
 #include "engine/vfs_internal.h"
+#include "game/race_results.h"
 #include "game/race_setup.h"
 #include "game/settings.h"
 #include "game/track.h"
@@ -43,8 +49,8 @@ namespace {
 
 volatile uint8_t sink;
 
-// Forty riders on millbrook from its start gate, driven by a plain script (the robots have
-// no learned lines on a fresh data set), every tick a world tick. 0 when the track fails.
+// Forty riders on millbrook from its start gate, driven by a plain script so that the figure
+// does not move with the robots' lines, every tick a world tick. 0 when the track fails.
 int world_tick_40(int argc, char** argv)
 {
     const BenchData data = bench_data_open(argc, argv, "bench_sim");
@@ -85,6 +91,18 @@ int world_tick_40(int argc, char** argv)
         ticks.push_back(bench_seconds() - t0);
     }
     printf("world_tick_40: %.0f us\n", bench_median(ticks) * 1e6);
+
+    // The robots race three laps on their own.
+    race.sim_tick = 0;
+    if (!race_reset(places, 0, 0, 0, 3, 0)) {
+        bench_data_done(data);
+        return 0;
+    }
+    const double t0 = bench_seconds();
+    while (!race_results_final && race.sim_tick < 30 * 60 * 128)
+        world_tick();
+    const double wall = bench_seconds() - t0;
+    printf("race_40_robots_realtime: %.2f s/s\n", race.sim_tick * sim_step / wall);
     race_free_bikes();
     world_tick_set_hooks(nullptr);
     track_free();
