@@ -28,7 +28,7 @@ const std::string& sample_game()
     static std::string folder;
     if (folder.empty()) {
         folder = test_env_make_folder("window-game");
-        const ToolRun made = test_tool("mkdata", "'" + folder + "'");
+        const ToolRun made = test_tool("mkdata", "'" + folder + "' --no-lines");
         EXPECT_EQ(made.code, 0) << made.err;
     }
     return folder;

@@ -37,7 +37,7 @@ TEST(RmtoolRace, RacesRecordsAndPlaysBack)
 TEST(RmtoolRenderRace, DrawsTheGameFrameWithBothOverlays)
 {
     const TestDataFolders f = test_data_folders_fresh();
-    const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+    const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
     ASSERT_EQ(made.code, 0) << made.err;
     const std::string lineup = "rrrrrrrr" + std::string(32, '.');
     const std::string out = test_env_root() + "/race.png";
