@@ -27,7 +27,7 @@ protected:
     static void SetUpTestSuite()
     {
         const TestDataFolders f = test_data_folders_fresh();
-        const ToolRun made = test_tool("mkdata", "'" + f.game + "'");
+        const ToolRun made = test_tool("mkdata", "'" + f.game + "' --no-lines");
         ASSERT_EQ(made.code, 0) << made.err;
         ASSERT_TRUE(gl_context_open()) << gl_context_error();
         ASSERT_GE(track_list_discover(), 1);
