@@ -155,6 +155,8 @@ void add_detail_levels(Model* model, const char* name)
             continue;
         v->generation = 0;
         v->lod_distance = distance;
+        if (v->radius > model->radius)
+            model->radius = v->radius; // the variant drawn may reach farther than the base
         Model** at = &model->lod_next;
         while (*at && (*at)->lod_distance < distance)
             at = &(*at)->lod_next;

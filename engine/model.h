@@ -41,6 +41,8 @@ struct Model {
     unsigned* skin_bones;
     float lod_distance;    // first part of a variant: feet from which it is drawn
     Model* lod_next;       // first part: the next variant, by increasing distance
+    float radius;          // first part: farthest rest-pose vertex of the chain and of its
+                           // variants from the model's origin, feet (for culling by view)
 };
 
 extern int model_generation;     // raised by race set-up

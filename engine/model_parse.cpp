@@ -10,6 +10,7 @@
 #include "engine/string_util.h"
 #include "engine/talc_base.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -268,11 +269,18 @@ Model* model_parse(const char* name, const char* text, size_t size)
     if (!first)
         return nullptr;
     first->name = interned;
+    float radius_squared = 0;
     for (Model* m = first; m; m = m->next) {
         m->name = interned;
         if (m->shininess == -1.0f)
             first->has_env_part = 1;
+        const float* rest = m->positions + (m->weight_count > 0 ? size_t(m->vertex_count) * 3 : 0);
+        for (int i = 0; i < m->vertex_count; i++) {
+            const float* v = rest + size_t(i) * 3;
+            radius_squared = std::max(radius_squared, v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        }
     }
+    first->radius = std::sqrt(radius_squared);
     first->generation = model_generation;
     return first;
 }

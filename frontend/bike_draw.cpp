@@ -2,6 +2,8 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "engine/gl.h"
@@ -66,6 +68,72 @@ void report(const Model* model, int bones, int env)
     sink.draw(sink.user, call);
 }
 
+// The view volume of the frame being drawn, as six planes in world coordinates (the
+// model-view holds the eye's view when a bike is drawn), each scaled to unit normal:
+// a x + b y + c z + d >= 0 inside. Forty riders at the start gate are mostly outside the
+// view, and the vertex work of a part that lands off screen is the frame's largest cost.
+struct ViewVolume {
+    float plane[6][4];
+};
+ViewVolume view_volume;
+
+void view_volume_load(ViewVolume& v)
+{
+    GLfloat p[16], m[16], c[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, p);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += p[k * 4 + row] * m[col * 4 + k];
+            c[col * 4 + row] = sum;
+        }
+    // Row r of the clip matrix is c[r], c[4 + r], c[8 + r], c[12 + r]; the planes are
+    // row 3 plus and minus rows 0, 1 and 2.
+    for (int i = 0; i < 6; ++i) {
+        const int r = i / 2;
+        const float sign = i % 2 ? -1.0f : 1.0f;
+        float* q = v.plane[i];
+        for (int k = 0; k < 4; ++k)
+            q[k] = c[k * 4 + 3] + sign * c[k * 4 + r];
+        const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+        for (int k = 0; k < 4; ++k)
+            q[k] = length > 0 ? q[k] / length : (k == 3 ? 1.0f : 0.0f); // a degenerate plane culls nothing
+    }
+}
+
+// Whether a sphere about centre (world, feet) may show in the view.
+bool in_view(const float centre[3], float radius)
+{
+    for (const float* q : view_volume.plane)
+        if (q[0] * centre[0] + q[1] * centre[1] + q[2] * centre[2] + q[3] < -radius)
+            return false;
+    return true;
+}
+
+// The rider models' vertices are moved by the nine bones in world coordinates: a vertex
+// blends maps p -> bone + R (p - rest) with unit rotations R, so it lies no farther from the
+// rider body than the farthest bone's offset plus its rest point plus the model's radius.
+float skinned_reach(const float* rest, const float* positions, const float body[3])
+{
+    float reach = 0;
+    for (int b = 0; b < RIDER_BONES; ++b) {
+        const float* q = rest + b * 3;
+        const float* t = positions + b * 3;
+        const float d[3] = { t[0] - body[0], t[1] - body[1], t[2] - body[2] };
+        reach = std::max(reach, std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2])
+                                    + std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]));
+    }
+    return reach;
+}
+
+// The slack of the culling tests for rounding and weights that sum to 1 only nearly.
+float cull_radius(float radius)
+{
+    return radius * 1.01f + 0.1f;
+}
+
 // One rigid part on its body (already pushed by the caller's pass loop).
 void draw_rigid(Model* model, dBodyID body, const float eye[3], int env)
 {
@@ -73,6 +141,10 @@ void draw_rigid(Model* model, dBodyID body, const float eye[3], int env)
         report(model, 0, env);
         return;
     }
+    const dReal* at = dBodyGetPosition(body);
+    const float centre[3] = { (float)at[0], (float)at[1], (float)at[2] };
+    if (!in_view(centre, cull_radius(model->radius)))
+        return;
     float position[3], rotation[9];
     bike_draw_push_body_transform(body, position, rotation);
     if (env)
@@ -89,6 +161,7 @@ struct Skeleton {
     float axes[81];
     float position[3];
     float rotation[9];
+    float reach; // of the bones from position, see skinned_reach
 };
 
 void draw_skinned(Model* model, Skeleton& s, const float eye[3], int env)
@@ -97,6 +170,8 @@ void draw_skinned(Model* model, Skeleton& s, const float eye[3], int env)
         report(model, RIDER_BONES, env);
         return;
     }
+    if (!in_view(s.position, cull_radius(s.reach + model->radius)))
+        return;
     if (env)
         model_draw_env(model, eye, s.position, s.rotation, s.rest, s.positions, s.axes, RIDER_BONES);
     else
@@ -109,6 +184,8 @@ void draw_head(Model* model, const float position[3], const float rotation[9], c
         report(model, 0, env);
         return;
     }
+    if (!in_view(position, cull_radius(model->radius)))
+        return;
     const float* r = rotation;
     const GLfloat m[16] = { r[0], r[3], r[6], 0, r[1], r[4], r[7], 0, r[2], r[5], r[8], 0, position[0], position[1], position[2], 1 };
     glPushMatrix();
@@ -218,6 +295,7 @@ void bike_draw(Bike* bike, int mode, const float eye[3])
     bound = { 0, 0, 0, gl_shaders_enabled ? SHADER_FIXED : -1, 1 };
 
     if (gl) {
+        view_volume_load(view_volume);
         scene_begin_lit_pass();
         glColor4f(1, 1, 1, rider_alpha);
     }
@@ -239,6 +317,7 @@ void bike_draw(Bike* bike, int mode, const float eye[3])
         const RiderBodyFrame f = rider_pose_body_frame(bike);
         vec3_store(skeleton.position, f.position);
         rider_pose_frame_rotation(f, skeleton.rotation);
+        skeleton.reach = skinned_reach(skeleton.rest, skeleton.positions, skeleton.position);
     }
     float head_position[3], head_rotation[9];
     if (head_model)

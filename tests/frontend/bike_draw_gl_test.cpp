@@ -290,3 +290,38 @@ TEST_F(BikeDrawTest, ARideDrawnAfterEveryTickReplaysTheUndrawnOne)
     const uint64_t undrawn = ride(false), drawn = ride(true);
     EXPECT_EQ(undrawn, drawn);
 }
+
+// A bike is left out only where nothing of it could show: with its bodies just past the
+// edge of the view, the parts that reach in paint the same pixels as when the view is
+// three times as wide (the same picture in the middle third, nothing left out there).
+TEST_F(BikeDrawTest, PartsReachingIntoTheViewFromOutsideItAreDrawn)
+{
+    const int W = 160, H = 120;
+    ASSERT_TRUE(gl_context_target(W, H));
+    const float eye[3] = { 522, 2.5f, 512 };
+    auto pixels = [&](Bike* b, bool wide) {
+        look_at_bike(W, H);
+        if (wide) {
+            glViewport(-W, 0, 3 * W, H);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glFrustum(-1.5, 1.5, -0.375, 0.375, 1, 1000);
+            glMatrixMode(GL_MODELVIEW);
+        }
+        bike_draw(b, BIKE_DRAW_NORMAL, eye);
+        return non_blue(gl_context_read_pixels(W, H));
+    };
+    // 10 ft away the view is 10 ft across; the bike, about 7 ft long along z, is placed
+    // with only an end of it in the view on either side, then wholly out of it.
+    for (float z : { 501.0f, 502.0f, 516.0f, 517.0f }) {
+        Bike* b = make(512, z);
+        const int seen = pixels(b, false);
+        EXPECT_GT(seen, 0) << "the end of the bike in the view at z " << z;
+        EXPECT_NEAR(seen, pixels(b, true), 3 + seen / 100) << "z " << z;
+        bike_destroy(b);
+        bikes.pop_back();
+    }
+    Bike* gone = make(512, 540);
+    EXPECT_EQ(pixels(gone, false), 0);
+    EXPECT_EQ(pixels(gone, true), 0);
+}
