@@ -35,15 +35,8 @@ bool texture_units()
 
 void bind_unit(int unit, unsigned texture)
 {
-    if (sink.draw)
-        return;
-    gl_entry_points.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    if (texture)
-        glEnable(GL_TEXTURE_2D);
-    else
-        glDisable(GL_TEXTURE_2D);
-    gl_entry_points.glActiveTextureARB(GL_TEXTURE0_ARB);
+    if (!sink.draw)
+        scene_bind_texture_unit(unit, texture);
 }
 
 void use_program(int program)

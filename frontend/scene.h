@@ -14,6 +14,8 @@ extern float rider_alpha;
 // Lighting, blending and texturing of the lit pass that statues and riders share, with
 // the material's alpha at rider_alpha.
 void scene_begin_lit_pass();
+// Binds texture to the unit (0: none, and the unit's texturing off); unit 0 stays active.
+void scene_bind_texture_unit(int unit, unsigned texture);
 
 // Render statistics, zeroed at the start of every scene_render_world.
 extern int billboard_draw_count;  // billboards drawn this frame

@@ -63,8 +63,7 @@ void scene_draw_track_object(Statue* statue, const float eye[3], int pass)
     glPopMatrix();
 }
 
-namespace {
-void bind_unit(int unit, unsigned texture)
+void scene_bind_texture_unit(int unit, unsigned texture)
 {
     gl_entry_points.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -74,7 +73,6 @@ void bind_unit(int unit, unsigned texture)
         glDisable(GL_TEXTURE_2D);
     gl_entry_points.glActiveTextureARB(GL_TEXTURE0_ARB);
 }
-} // namespace
 
 void scene_begin_lit_pass()
 {
@@ -111,9 +109,9 @@ void scene_draw_track_objects(const float eye[3])
         }
         if (units && (first || s->normal_map != normal || s->specular_map != specular)) {
             if (first || s->normal_map != normal)
-                bind_unit(1, s->normal_map);
+                scene_bind_texture_unit(1, s->normal_map);
             if (first || s->specular_map != specular)
-                bind_unit(2, s->specular_map);
+                scene_bind_texture_unit(2, s->specular_map);
             normal = s->normal_map;
             specular = s->specular_map;
             shader_use(specular ? SHADER_NORM_SPEC_LIT : normal ? SHADER_NORM_LIT : SHADER_LIT);
@@ -122,8 +120,8 @@ void scene_draw_track_objects(const float eye[3])
         scene_draw_track_object(s, eye, 0);
     }
     if (units) {
-        bind_unit(2, 0);
-        bind_unit(1, 0);
+        scene_bind_texture_unit(2, 0);
+        scene_bind_texture_unit(1, 0);
     }
 
     // The environment pass: the sky's reflection added on top.
@@ -140,7 +138,7 @@ void scene_draw_track_objects(const float eye[3])
         if (!s->model || !model_has_env_part(s->model))
             continue;
         if (units && (first || s->normal_map != normal)) {
-            bind_unit(1, s->normal_map);
+            scene_bind_texture_unit(1, s->normal_map);
             normal = s->normal_map;
             shader_use(normal ? SHADER_NORM_ENV : SHADER_ENV);
         }
@@ -148,7 +146,7 @@ void scene_draw_track_objects(const float eye[3])
         scene_draw_track_object(s, eye, 1);
     }
     if (units)
-        bind_unit(1, 0);
+        scene_bind_texture_unit(1, 0);
     glDisable(GL_BLEND);
     if (gl_shaders_enabled)
         shader_use(SHADER_FIXED);
