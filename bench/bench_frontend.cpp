@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench/support/bench_riders.h"
 #include "bench/support/bench_support.h"
 #include "engine/gl.h"
 #include "engine/runtime.h"
@@ -181,17 +182,7 @@ int race_frames()
     viewed_rider = 0;
     printf("frame_40_gate: %.1f fps\n", game_frame_fps(width, height));
 
-    race.gate_drop_tick = 64;
-    for (int m = 0; m < MAX_RIDERS; ++m) {
-        Bike* b = race.riders[m];
-        if (!b)
-            continue;
-        race.rider_kind[m] = RIDER_KIND_LOCAL;
-        bike_set_auto_shift(b, 1);
-        bike_set_clutch(b, 1);
-        bike_set_throttle(b, 0.5f);
-        bike_set_steer(b, 0.05f * (float)(m % 5 - 2));
-    }
+    bench_script_riders(0.5f);
     while (race.sim_tick < 60 * 128)
         world_tick();
     printf("frame_40_race: %.1f fps\n", game_frame_fps(width, height));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_riders.h"
 #include "bench/support/bench_support.h"
 #include "engine/vfs_internal.h"
 #include "game/race_results.h"
@@ -70,18 +71,10 @@ int world_tick_40(int argc, char** argv)
         bench_data_done(data);
         return 0;
     }
-    race.gate_drop_tick = 64;
-    for (int m = 0; m < MAX_RIDERS; ++m) {
-        Bike* b = race.riders[m];
-        if (!b)
-            continue;
-        race.rider_kind[m] = RIDER_KIND_LOCAL;
-        b->robot.personality = 0;
-        bike_set_auto_shift(b, 1);
-        bike_set_clutch(b, 1);
-        bike_set_throttle(b, 0.7f);
-        bike_set_steer(b, 0.05f * (float)(m % 5 - 2));
-    }
+    bench_script_riders(0.7f);
+    for (Bike* b : race.riders)
+        if (b)
+            b->robot.personality = 0; // a recording rider: its laps are learned, as a player's
     for (int i = 0; i < 256; ++i) // out of the gate first
         world_tick();
     std::vector<double> ticks;
