@@ -5,10 +5,12 @@
 #include "platform/talc_window.h"
 #include "support/data_folders.h"
 #include "support/test_env.h"
+#include "tools/common/saf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,52 @@ TEST(Screenshots, NumberingFollowsTheLargestPresent)
     screenshot_next = 0;
     EXPECT_EQ(screenshot_take_number(), 11);
     EXPECT_EQ(screenshot_take_number(), 12);
+    screenshot_next = 0;
+}
+
+// Which names of the data index count: "screenshot" and a decimal number at the start of the
+// name, whatever follows, in either data folder or inside an archive. Files written after
+// the first screenshot never move the numbering.
+TEST(Screenshots, NumberingTable)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> user, game; // files present before the first screenshot
+        int first;
+    } cases[] = {
+        { "none", {}, {}, 1 },
+        { "a gap", { "screenshot002.png", "screenshot010.png" }, {}, 11 },
+        { "007 counts as 7", {}, { "screenshot007.png" }, 8 },
+        { "no padding, no extension", { "screenshot7" }, {}, 8 },
+        { "past three digits", { "screenshot999.png", "screenshot1000.png" }, {}, 1001 },
+        { "whatever follows the number", { "screenshot042_old.txt", "screenshot3" }, {}, 43 },
+        { "inside an archive", {}, { "shots.saf:screenshot020.png", "screenshot005.png" }, 21 },
+        { "not a number after the prefix",
+          { "screenshots.txt", "screenshot-9.png", "screenshot+9.png", "screenshot .png" }, {}, 1 },
+        { "the prefix not at the start", { "oldscreenshot050.png", "shots/screenshot060.png" },
+          {}, 1 },
+        { "a number too large to count", { "screenshot99999999999999999999.png", "screenshot004" },
+          {}, 5 },
+    };
+    for (const Case& c : cases) {
+        const TestDataFolders f = test_data_folders_fresh();
+        for (const std::string& name : c.user)
+            test_env_write_file(f.user + "/" + name, "");
+        for (const std::string& name : c.game) {
+            const size_t colon = name.find(':');
+            if (colon == std::string::npos) {
+                test_env_write_file(f.game + "/" + name, "");
+                continue;
+            }
+            test_env_write_file(f.game + "/" + name.substr(0, colon),
+                                saf_archive_bytes({ { name.substr(colon + 1), "png" } }));
+        }
+        screenshot_next = 0;
+        EXPECT_EQ(screenshot_take_number(), c.first) << c.what;
+        test_env_write_file(f.user + "/screenshot900.png", "");
+        EXPECT_EQ(screenshot_take_number(), c.first + 1) << c.what;
+        EXPECT_EQ(screenshot_take_number(), c.first + 2) << c.what;
+    }
     screenshot_next = 0;
 }
 
