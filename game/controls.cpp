@@ -12,6 +12,7 @@
 #include "game/net_client.h"
 #include "game/settings.h"
 #include "platform/talc_input.h"
+#include "platform/talc_window.h"
 #include "sim/bike.h"
 #include "sim/race.h"
 #include "sim/sim_world.h"
@@ -61,6 +62,16 @@ TalcWindow* link_window = nullptr;
 const char* window_key_name(int code)
 {
     return link_window ? talc_key_name(link_window, code) : nullptr;
+}
+
+const char* const* window_axis_names()
+{
+    return link_window ? talc_window_axis_names(link_window) : nullptr;
+}
+
+TalcAxis* window_axis_open(const char* name)
+{
+    return link_window ? talc_axis_open(link_window, name) : nullptr;
 }
 
 ControlLinks links{};
@@ -252,6 +263,8 @@ ControlLinks control_links_for_window(TalcWindow* window)
     link_window = window;
     ControlLinks l{};
     l.key_name = window_key_name;
+    l.axis_names = window_axis_names;
+    l.axis_open = window_axis_open;
     l.axis_read = talc_axis_read;
     l.axis_close = talc_axis_close;
     return l;

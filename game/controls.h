@@ -71,6 +71,8 @@ struct ControlLinks {
     void (*screenshot)();
     void (*demo_seek)(int direction);        // -1 rewind, +1 skip
     const char* (*key_name)(int code);       // null: the code has no name
+    const char* const* (*axis_names)();      // null-terminated; null: no devices
+    TalcAxis* (*axis_open)(const char* name); // null: no such axis
     int (*axis_read)(TalcAxis* axis);
     void (*axis_close)(TalcAxis* axis);
     int (*editor_key_event)(int code, int pressed); // 1 when the editor took it
