@@ -17,6 +17,8 @@ int gl_has_multitexture = 0;
 int gl_shaders_enabled = 0;
 int gl_has_vertex_shader = 0;
 int gl_texture_units = 1;
+int gl_fbo_detected = 0;
+int gl_shaders_detected = 0;
 
 GlEntryPoints gl_entry_points;
 
@@ -111,6 +113,8 @@ void gl_load_extensions()
         gl_has_fbo = 0;
     if ((gl_shaders_enabled || gl_has_vertex_shader) && !fetch_shader_objects(gl_entry_points))
         gl_shaders_enabled = gl_has_vertex_shader = 0;
+    gl_fbo_detected = gl_has_fbo;
+    gl_shaders_detected = gl_shaders_enabled;
 
     gl_texture_units = 1;
     if (gl_has_multitexture) {

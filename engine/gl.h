@@ -18,6 +18,9 @@ extern int gl_has_multitexture;    // GL_ARB_multitexture
 extern int gl_shaders_enabled;     // GL_ARB_fragment_shader: every shader path
 extern int gl_has_vertex_shader;   // GL_ARB_vertex_shader: needed too to build programs
 extern int gl_texture_units;       // 1 without multitexturing
+// What the probe found before any setting switched a feature off, for the Graphics menu.
+extern int gl_fbo_detected;        // gl_has_fbo as probed
+extern int gl_shaders_detected;    // gl_shaders_enabled as probed
 
 // Each pointer is named by the function it holds and is null unless the driver announced
 // the extension it belongs to (drivers hand out addresses even for functions they lack).

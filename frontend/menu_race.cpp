@@ -123,24 +123,11 @@ void menu_draw_new_race()
     MenuPen pen;
     menu_begin_space(MENU_GRID, 0, 0, &pen);
     menu_draw_title("New Race", &pen);
-    float x = 0, y = TITLE_Y;
-    for (int i = 0; i < FIRST_GATE; i++) {
-        menu_move(&pen, new_race_items[i].x - x, new_race_items[i].y - y);
-        x = new_race_items[i].x;
-        y = new_race_items[i].y;
-        menu_draw_item(&new_race_items[i], menu_state.menu_highlight == i, &pen);
-    }
+    menu_draw_item_range(new_race_items, 0, FIRST_GATE, &pen, 0, TITLE_Y);
     menu_end_space();
     // The gates on a finer grid, so that 20 fit a column.
     menu_begin_space(GATE_GRID, GATE_X, GATE_Y, &pen);
-    x = GATE_X;
-    y = GATE_Y;
-    for (int i = FIRST_GATE; i < NEW_RACE_ITEMS; i++) {
-        menu_move(&pen, new_race_items[i].x - x, new_race_items[i].y - y);
-        x = new_race_items[i].x;
-        y = new_race_items[i].y;
-        menu_draw_item(&new_race_items[i], menu_state.menu_highlight == i, &pen);
-    }
+    menu_draw_item_range(new_race_items, FIRST_GATE, NEW_RACE_ITEMS, &pen, GATE_X, GATE_Y);
     menu_end_space();
 }
 

@@ -2,6 +2,8 @@
 
 #include "frontend/console.h"
 #include "frontend/menu_chooser.h"
+#include "frontend/menu_controls.h"
+#include "frontend/menu_graphics.h"
 #include "frontend/menu_main.h"
 #include "frontend/menu_race.h"
 #include "frontend/menu_quit.h"
@@ -16,6 +18,8 @@ const MenuScreenTable* menu_screen_table(int screen)
     case MENU_TIME_TRIAL: return &menu_time_trial_table;
     case MENU_PLAYBACK: return &menu_playback_table;
     case MENU_LIST_CHOOSER: return &list_chooser_table;
+    case MENU_CONTROLS: return &menu_controls_table;
+    case MENU_GRAPHICS: return &menu_graphics_table;
     case MENU_CONSOLE: return &console_table;
     case MENU_QUIT: return &menu_quit_table;
     default: return nullptr;
@@ -56,7 +60,12 @@ void menu_draw_item(const MenuItem* item, int lit, MenuPen* pen)
 
 void menu_draw_items(const MenuItem* items, int count, MenuPen* pen, float at_x, float at_y)
 {
-    for (int i = 0; i < count; i++) {
+    menu_draw_item_range(items, 0, count, pen, at_x, at_y);
+}
+
+void menu_draw_item_range(const MenuItem* items, int first, int end, MenuPen* pen, float at_x, float at_y)
+{
+    for (int i = first; i < end; i++) {
         menu_move(pen, items[i].x - at_x, items[i].y - at_y);
         at_x = items[i].x;
         at_y = items[i].y;

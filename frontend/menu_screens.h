@@ -42,3 +42,6 @@ void menu_draw_item(const MenuItem* item, int lit, MenuPen* pen);
 // pen stands at (at_x, at_y) of the area (where menu_begin_space left it, for example) and
 // ends at the last item.
 void menu_draw_items(const MenuItem* items, int count, MenuPen* pen, float at_x, float at_y);
+// The same for items first .. end - 1 of a screen's table, for screens that draw some items
+// their own way or on another grid; the pen ends at item end - 1.
+void menu_draw_item_range(const MenuItem* items, int first, int end, MenuPen* pen, float at_x, float at_y);
