@@ -29,6 +29,7 @@
 #include "frontend/hud.h"
 #include "frontend/menu.h"
 #include "frontend/menu_input.h"
+#include "frontend/menu_graphics.h"
 #include "frontend/scene.h"
 #include "game/cameras.h"
 #include "game/controls.h"
@@ -270,7 +271,9 @@ void draw_frame(TalcFrame* frame)
 {
     screen_width = frame->width;
     screen_height = frame->height;
-    if (settings.video_mode.index == 1) {
+    // Only a window's own size is kept: a full-screen size taken while "Windowed" is merely
+    // chosen would make the switch open a window as large as the screen.
+    if (video_mode_current == 1) {
         xres = frame->width;
         yres = frame->height;
     }
@@ -464,6 +467,7 @@ void set_links()
     links.time_trial_restart = race_time_trial_restart;
     links.redrop_bikes = redrop_bikes;
     control_set_links(&links);
+    menu_graphics_set_window(run.main_window);
     ConsoleLinks console{};
     console.viewed_rider = viewed_rider_link;
     console.aim_camera = aim_camera_link;

@@ -364,4 +364,25 @@ TEST_F(GameWindow, TheSoundRecordingsFolderIsMadeButAPathBelowAFileEndsStartUp)
     EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
 }
 
+TEST_F(GameWindow, FromFullScreenTheSwitchOpensTheStoredWindowAndAKeyIsRebound)
+{
+    test_env_write_file(user + "/config", "video_mode=Default Fullscreen\n");
+    ASSERT_TRUE(start({ "--nosound" }));
+    // Customize Controls: Throttle takes the next key.
+    keys({ "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Return", "q", "Escape" });
+    // Graphics/Sound Setup: Windowed chosen while full screen, then switched to.
+    keys({ "Escape", "Down", "Down", "Down", "Down", "Down", "Down", "Return", "Down", "Right" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    keys({ "Down", "Return" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(x_input_xdotool({ "windowfocus", "--sync", window }));
+    const Picture p = capture(); // a window of the size kept for it, not of the screen
+    EXPECT_EQ(p.width, 640);
+    keys({ "Escape" });
+    quit_through_the_menu();
+    EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
+    expect_settings_written();
+    EXPECT_NE(test_env_read_file(user + "/config").find("\nthrottle_key=(k)Q\n"), std::string::npos);
+}
+
 } // namespace
