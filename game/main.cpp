@@ -47,6 +47,7 @@
 #include "game/series.h"
 #include "game/settings.h"
 #include "game/track.h"
+#include "game/video_record.h"
 #include "game/world_tick_links.h"
 #include "platform/host/host_fs.h"
 #include "platform/talc_audio.h"
@@ -82,6 +83,7 @@ struct RunState {
     int bindings_resolved = 0;
     int screenshot_pending = 0; // taken from the next frame, before it ends
     int video_failed = 0;       // a frame could not be written whole: the run ends
+    VideoRecord video;          // --record-video's frame buffer
     FrameTiming timing;
     int last_cursor[2] = { -1, -1 };
 };
@@ -252,21 +254,6 @@ void draw_centred_line(int line, const char* text)
     glPopMatrix();
 }
 
-// The whole back buffer as one P6 frame on standard output, top row first. 0 when the
-// frame could not be written whole (the reader went away).
-int write_video_frame(int width, int height)
-{
-    const size_t row = (size_t)width * 3;
-    std::vector<uint8_t> pixels(row * (size_t)height);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    if (fprintf(stdout, "P6\n%d %d\n255\n", width, height) < 0)
-        return 0;
-    for (int y = height - 1; y >= 0; --y)
-        if (fwrite(pixels.data() + row * (size_t)y, 1, row, stdout) != row)
-            return 0;
-    return fflush(stdout) == 0;
-}
-
 void draw_frame(TalcFrame* frame)
 {
     screen_width = frame->width;
@@ -304,7 +291,7 @@ void draw_frame(TalcFrame* frame)
     if (hud)
         hud_draw_overlay(viewed_rider, &run.timing);
     if (run.options.record_video && !play.paused && play.view_mode != VIEW_TITLE &&
-        !write_video_frame(screen_width, screen_height)) {
+        !video_record_frame(&run.video, stdout, screen_width, screen_height)) {
         talc_log_printf("Video recording ended: a frame could not be written\n");
         run.video_failed = 1;
     }
@@ -523,6 +510,7 @@ int shut_down()
     if (run.audio_recording && !stream_close(run.audio_recording))
         talc_log_printf("Audio recording: the file could not be completed\n");
     run.audio_recording = nullptr;
+    video_record_free(&run.video);
     talc_window_close(run.main_window);
     run.main_window = nullptr;
     config_write();

@@ -1,6 +1,7 @@
 #include "platform/host/host_fs.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -164,4 +165,32 @@ int host_fs_open_in_desktop(const char* path)
 void host_fs_ignore_broken_pipe()
 {
     signal(SIGPIPE, SIG_IGN);
+}
+
+long host_fs_widen_pipe(FILE* out, long bytes)
+{
+    const int fd = fileno(out);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return 0;
+    long room = fcntl(fd, F_GETPIPE_SZ);
+    if (room < 0)
+        return 0;
+    if (room >= bytes)
+        return room;
+    const int wanted = bytes > INT_MAX ? INT_MAX : int(bytes);
+    if (fcntl(fd, F_SETPIPE_SZ, wanted) < 0) {
+        // Beyond the system's largest size an unprivileged process is refused outright:
+        // the largest size is still the most room there is.
+        long largest = 0;
+        if (FILE* f = fopen("/proc/sys/fs/pipe-max-size", "r")) {
+            if (fscanf(f, "%ld", &largest) != 1)
+                largest = 0;
+            fclose(f);
+        }
+        if (largest > room && largest < wanted)
+            fcntl(fd, F_SETPIPE_SZ, int(largest));
+    }
+    room = fcntl(fd, F_GETPIPE_SZ);
+    return room < 0 ? 0 : room;
 }

@@ -1,8 +1,10 @@
 // host_fs.h: the file-system operations the data folders need: where the user's and the
 // program's folders are, folder creation and walking, a rename that never replaces, and
-// handing a folder to the desktop's file manager; writes to a pipe whose reader left.
+// handing a folder to the desktop's file manager; writes to a pipe whose reader left, and
+// the room a pipe gives its writer.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 // $XDG_DATA_HOME/Rutmoor/, else $HOME/.local/share/Rutmoor/. 0 when neither variable is
 // set or the path does not fit size bytes.
@@ -32,3 +34,9 @@ int host_fs_open_in_desktop(const char* path);
 // A write to a pipe or socket whose reader went away fails with an error (EPIPE) instead
 // of ending the process.
 void host_fs_ignore_broken_pipe();
+
+// When out is a pipe, asks that it hold at least bytes, so that a writer of that many bytes
+// at once never waits halfway for its reader; the system caps the room at its largest
+// pipe size (/proc/sys/fs/pipe-max-size). Returns the pipe's room in bytes afterwards, 0
+// when out is no pipe.
+long host_fs_widen_pipe(FILE* out, long bytes);
