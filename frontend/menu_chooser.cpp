@@ -99,6 +99,16 @@ void menu_draw_title(const char* title, MenuPen* pen)
     menu_draw_label_box(title ? title : "", menu_label_colours.text, menu_label_colours.box, menu_button_width, 0);
 }
 
+void menu_draw_screen(const char* title, const MenuItem* items, int count)
+{
+    menu_draw_backdrop();
+    MenuPen pen;
+    menu_begin_space(MENU_GRID, 0, 0, &pen);
+    menu_draw_title(title, &pen);
+    menu_draw_items(items, count, &pen, 0, TITLE_Y);
+    menu_end_space();
+}
+
 void list_chooser_open(SettingChoice* choice, const char* title)
 {
     list_chooser.list_chooser_choice = choice;

@@ -58,3 +58,5 @@ void menu_draw_paged_items(const MenuItem* items, int count, const MenuPage* pag
                            MenuPen* pen, float at_x, float at_y);
 // A screen's title at (0, -1.125) of the grid, the pen left there.
 void menu_draw_title(const char* title, MenuPen* pen);
+// The common frame of a screen: the backdrop, the 32-unit grid, the title and the items.
+void menu_draw_screen(const char* title, const MenuItem* items, int count);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr float TITLE_Y = -1.125f;
 constexpr float FIRST_ROW_Y = -5.0f; // half a unit below the back button
 constexpr float ROW_SPLIT = 0.25f;
 constexpr int CENTRED_LIMIT = 16384; // half of the axes' full scale
@@ -70,12 +69,7 @@ void binding_watch_axes(SettingKeyBinding* k)
 
 void menu_draw_controls()
 {
-    menu_draw_backdrop();
-    MenuPen pen;
-    menu_begin_space(MENU_GRID, 0, 0, &pen);
-    menu_draw_title("Customize Controls", &pen);
-    menu_draw_items(controls_items, MENU_CONTROLS_ITEMS, &pen, 0, TITLE_Y);
-    menu_end_space();
+    menu_draw_screen("Customize Controls", controls_items, MENU_CONTROLS_ITEMS);
 }
 
 void menu_input_controls(int key)

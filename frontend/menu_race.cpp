@@ -92,16 +92,6 @@ void start_new_race()
         settings.slots[i].index = line_up[i];
 }
 
-void draw_screen(const char* title, const MenuItem* items, int count)
-{
-    menu_draw_backdrop();
-    MenuPen pen;
-    menu_begin_space(MENU_GRID, 0, 0, &pen);
-    menu_draw_title(title, &pen);
-    menu_draw_items(items, count, &pen, 0, TITLE_Y);
-    menu_end_space();
-}
-
 } // namespace
 
 const MenuScreenTable menu_new_race_table = { new_race_items, NEW_RACE_ITEMS, menu_draw_new_race, menu_input_new_race };
@@ -143,7 +133,7 @@ void menu_input_new_race(int key)
 
 void menu_draw_time_trial()
 {
-    draw_screen("Time Trial", time_trial_items, TIME_TRIAL_ITEMS);
+    menu_draw_screen("Time Trial", time_trial_items, TIME_TRIAL_ITEMS);
 }
 
 void menu_input_time_trial(int key)

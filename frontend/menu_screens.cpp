@@ -1,6 +1,7 @@
 #include "frontend/menu_screens.h"
 
 #include "frontend/console.h"
+#include "frontend/menu_bike.h"
 #include "frontend/menu_chooser.h"
 #include "frontend/menu_controls.h"
 #include "frontend/menu_graphics.h"
@@ -18,6 +19,9 @@ const MenuScreenTable* menu_screen_table(int screen)
     case MENU_TIME_TRIAL: return &menu_time_trial_table;
     case MENU_PLAYBACK: return &menu_playback_table;
     case MENU_LIST_CHOOSER: return &list_chooser_table;
+    case MENU_BIKE_SETUP: return &menu_bike_setup_table;
+    case MENU_SUSPENSION: return &menu_suspension_table;
+    case MENU_STABILITY: return &menu_stability_table;
     case MENU_CONTROLS: return &menu_controls_table;
     case MENU_GRAPHICS: return &menu_graphics_table;
     case MENU_CONSOLE: return &console_table;
