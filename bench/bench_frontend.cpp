@@ -8,8 +8,8 @@
 // and a whole game frame of a race of 40 on millbrook (chase camera on slot 0, the world,
 // both overlays, glFinish) at 640x480, mean over 40 frames after the ground has settled:
 //   frame_40_gate: N fps         at the start gate, before the drop
-//   frame_40_race: N fps         60 s into the race, the riders driven by a plain script
-//                                (the robots have no learned lines on a fresh data set)
+//   frame_40_race: N fps         60 s into the race, ridden by the robots on the data set's
+//                                learned lines
 //   rider_pose_40: N us          the nine bones and the head of all 40 riders: best of 200
 //   hud_cpu: N ms                both overlays with a 40-row results table, the render
 //                                statistics and five messages, without glFinish: median of
@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <random>
 
-#include "bench/support/bench_riders.h"
 #include "bench/support/bench_support.h"
 #include "engine/gl.h"
 #include "engine/runtime.h"
@@ -182,7 +181,9 @@ int race_frames()
     viewed_rider = 0;
     printf("frame_40_gate: %.1f fps\n", game_frame_fps(width, height));
 
-    bench_script_riders(0.5f);
+    // The robots spread along the lap as a race does. A scripted field rides straight on
+    // and piles up in one heap in front of the camera, which is the start gate's case
+    // again, not a race's.
     while (race.sim_tick < 60 * 128)
         world_tick();
     printf("frame_40_race: %.1f fps\n", game_frame_fps(width, height));
