@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/talc_base.h"
+#include "platform/host/host_clock.h"
 #include "sim/sim_world.h"
 
 namespace {
@@ -10,11 +11,13 @@ namespace {
 constexpr double FRAME_TIME_CAP = 0.125; // 16 steps: a stall is not caught up at once
 constexpr int WARP_STEPS = 100;
 
+// Microseconds of the monotonic clock that talc_time_now reads in whole milliseconds (so
+// event times and frame times share one origin). The sleep waits on this clock to the
+// microsecond: a frame time truncated to the millisecond would shift every --lock-fps
+// frame by up to a millisecond against the one before.
 double real_now(void*)
 {
-    long s = 0, us = 0;
-    talc_time_now(&s, &us);
-    return (double)s + (double)us * 0.000001;
+    return (double)host_time_us() * 0.000001;
 }
 
 void real_sleep(void*, double seconds)

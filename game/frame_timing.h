@@ -11,7 +11,8 @@ struct FrameClock {
     void (*sleep)(void* user, double seconds);
 };
 
-// The wall clock of the platform layer (talc_time_now, talc_sleep).
+// The wall clock of the platform layer: the clock of talc_time_now read to the
+// microsecond, and talc_sleep.
 const FrameClock* frame_clock_real();
 
 struct FrameTiming {

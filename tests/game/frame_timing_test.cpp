@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/talc_base.h"
 #include "sim/sim_world.h"
 
 namespace {
@@ -116,4 +118,24 @@ TEST(FrameTiming, StepsKeepTheRemainderAndStampTheirWallTime)
     EXPECT_EQ(frame_timing_next_step(&t, 100.0, &wall), 0);
     t.target += 0.5 * sim_step;
     EXPECT_EQ(frame_timing_next_step(&t, 100.0, &wall), 0); // caught up exactly
+}
+
+TEST(FrameTiming, TheRealClockReadsFinerThanMillisecondsOnTheEventsClock)
+{
+    const FrameClock* clock = frame_clock_real();
+    // Event times come from talc_time_now: the frame clock shares its origin.
+    long s = 0, us = 0;
+    talc_time_now(&s, &us);
+    const double events = (double)s + (double)us * 0.000001, frames = clock->now(clock->user);
+    EXPECT_GE(frames, events);
+    EXPECT_LT(frames, events + 0.5);
+    // Readings apart by less than a millisecond: --lock-fps paces to the microsecond.
+    double finest = 1, last = clock->now(clock->user);
+    for (int i = 0; i < 1000000 && finest >= 0.001; ++i) {
+        const double now = clock->now(clock->user);
+        if (now > last)
+            finest = std::min(finest, now - last);
+        last = now;
+    }
+    EXPECT_LT(finest, 0.001);
 }
