@@ -13,6 +13,7 @@
 #include "engine/msg.h"
 #include "engine/runtime.h"
 #include "engine/shader.h"
+#include "engine/texture.h"
 #include "frontend/camera.h"
 #include "frontend/scene.h"
 #include "game/frame_timing.h"
@@ -32,6 +33,14 @@
 unsigned tach_texture = 0;
 unsigned shifter_texture = 0;
 unsigned pitboard_texture = 0;
+
+void hud_load_overlays()
+{
+    font_load_all();
+    tach_texture = texture_load("!@tach.png");
+    shifter_texture = texture_load("!@shifter.png");
+    pitboard_texture = texture_load("!@pitboard.png");
+}
 
 namespace {
 

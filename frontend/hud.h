@@ -11,6 +11,8 @@ struct FrameTiming;
 extern unsigned tach_texture;     // the tachometer dial
 extern unsigned shifter_texture;  // the gear atlas, 3 x 3 cells
 extern unsigned pitboard_texture; // the position panel's board
+// The three fonts and the overlay pictures above.
+void hud_load_overlays();
 
 // ---- drawing ----------------------------------------------------------------------------
 // The race display of the rider in slot (main passes viewed_rider; MAX_RIDERS or an empty

@@ -241,6 +241,16 @@ void draw_racing_lines(const float eye[3])
 }
 } // namespace
 
+void scene_set_gl_defaults()
+{
+    glClearColor(0.196078f, 0.6f, 0.8f, 0);
+    glEnable(GL_CULL_FACE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (flat_shading)
+        glShadeModel(GL_FLAT);
+}
+
 void scene_render_world(const float eye[3], const float view[9], int first_person_slot)
 {
     model_stat_triangles = 0;

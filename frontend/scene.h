@@ -14,6 +14,9 @@ extern float rider_alpha;
 // Lighting, blending and texturing of the lit pass that statues and riders share, with
 // the material's alpha at rider_alpha.
 void scene_begin_lit_pass();
+// The OpenGL state every frame starts from: the clear colour, back faces culled, byte-packed
+// pixel rows, flat shading with --fugly. Set once on a new context.
+void scene_set_gl_defaults();
 // Binds texture to the unit (0: none, and the unit's texturing off); unit 0 stays active.
 void scene_bind_texture_unit(int unit, unsigned texture);
 

@@ -426,16 +426,8 @@ int first_frame()
         shader_init_programs();
     }
     glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0.196078f, 0.6f, 0.8f, 0);
-    glEnable(GL_CULL_FACE);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (flat_shading)
-        glShadeModel(GL_FLAT);
-    font_load_all();
-    tach_texture = texture_load("!@tach.png");
-    shifter_texture = texture_load("!@shifter.png");
-    pitboard_texture = texture_load("!@pitboard.png");
+    scene_set_gl_defaults();
+    hud_load_overlays();
     title_texture = texture_load("!@title.ppm");
     return talc_frame_end(run.main_window);
 }

@@ -54,10 +54,8 @@ void race_frame_world_close()
 
 void race_frame_load_overlays()
 {
-    font_load_all();
-    tach_texture = texture_load("!@tach.png");
-    shifter_texture = texture_load("!@shifter.png");
-    pitboard_texture = texture_load("!@pitboard.png");
+    scene_set_gl_defaults();
+    hud_load_overlays();
 }
 
 void race_frame_draw(int width, int height, int settle)
