@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/image.h"
 #include "engine/runtime.h"
 #include "engine/shape.h"
 #include "engine/texture.h"
@@ -18,6 +19,7 @@
 #include "support/test_env.h"
 #include "terrain/flaggers.h"
 #include "terrain/scene_lighting.h"
+#include "terrain/terrain.h"
 #include "terrain/timing_gates.h"
 #include "terrain/track_list.h"
 #include "terrain/track_objects.h"
@@ -138,6 +140,18 @@ TEST_F(GlTest, MillbrookLoadsWithItsObjects)
                                   flare->position[2] * flare->position[2]),
                 1.0f, 1e-5f);
     EXPECT_NE(track_map_texture, 0u);
+    // The heads-up map puts a rider at (x, z) / size with z running down the picture, its
+    // first row on top: every timing gate stands on the drawn lap.
+    uint8_t* map = nullptr;
+    int map_w = 0, map_h = 0;
+    ASSERT_EQ(image_read_rgba("@millbrook/map.png", &map, &map_w, &map_h), 1);
+    for (int i = 0; i < timing_gate_count; ++i) {
+        const float* p = timing_gates[i].point;
+        const int col = (int)(p[0] / terrain->size * map_w), row = (int)(p[2] / terrain->size * map_h);
+        ASSERT_TRUE(col >= 0 && col < map_w && row >= 0 && row < map_h) << i;
+        EXPECT_GT((int)map[(row * map_w + col) * 4 + 3], 128) << "gate " << i << " off the map's lap";
+    }
+    free(map);
     track_free();
 
     // The bike table's shapes.

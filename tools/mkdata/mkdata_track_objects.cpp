@@ -178,21 +178,22 @@ std::string flare_png(bool ring)
     return c.png();
 }
 
-// The plan of the lap, drawn with +x to the right and +z up, on a clear background.
+// The plan of the lap on a clear background, as the heads-up map shows it: +x to the right and
+// +z down the picture from its first row, so that the riders' marks fall on the lap.
 std::string map_png(const TrackGround& g)
 {
     const int side = 128;
     Canvas c(side, side);
     const float extent = (float)(g.samples - 1) * g.spacing;
     for (const TrackLinePoint& p : g.line) {
-        const int cx = (int)(p.x / extent * side), cy = side - 1 - (int)(p.z / extent * side);
+        const int cx = (int)(p.x / extent * side), cy = (int)(p.z / extent * side);
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
                 c.set(cx + dx, cy + dy, 245, 235, 210, 230);
     }
     const TrackLinePoint& s = g.line[0];
-    c.rect((int)(s.x / extent * side) - 2, side - 1 - (int)(s.z / extent * side) - 2,
-           (int)(s.x / extent * side) + 3, side - 1 - (int)(s.z / extent * side) + 3, 230, 40, 30);
+    const int sx = (int)(s.x / extent * side), sz = (int)(s.z / extent * side);
+    c.rect(sx - 2, sz - 2, sx + 3, sz + 3, 230, 40, 30);
     return c.png();
 }
 
