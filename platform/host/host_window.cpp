@@ -562,6 +562,13 @@ int host_window_cursor(HostWindow* window, int* x, int* y)
 {
     if (!window)
         return 0;
+    // Over the window, the position its own pointer events gave. SDL's global query may
+    // answer from a cache that only pointer-device input refreshes, so a warped pointer
+    // (xdotool, a remote desktop) would be seen where it was at the last click.
+    if (SDL_GetMouseFocus() == window->sdl) {
+        SDL_GetMouseState(x, y);
+        return 1;
+    }
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(window->sdl, &wx, &wy);

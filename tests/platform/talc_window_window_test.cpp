@@ -356,6 +356,31 @@ TEST_F(WindowInput, ClicksArriveAsMouseButtonsAndTheCursorAxesFollowThePointer)
     talc_axis_close(y);
 }
 
+TEST_F(WindowInput, TheCursorAxesFollowAPointerMovedWithoutAnyClick)
+{
+    TalcAxis* x = talc_axis_open(w, "cursor-x");
+    TalcAxis* y = talc_axis_open(w, "cursor-y");
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    // xdotool warps the pointer: the menus' hover and clicks must see it where it went.
+    const int places[][2] = { { 40, 30 }, { 250, 180 }, { 7, 220 } };
+    for (const auto& p : places) {
+        ASSERT_TRUE(x_input_xdotool({ "mousemove", "--window", window_id(w), "--sync", std::to_string(p[0]),
+                                      std::to_string(p[1]) }));
+        int got_x = -1, got_y = -1;
+        auto end = Clock::now() + std::chrono::seconds(3);
+        while ((got_x != p[0] || got_y != p[1]) && Clock::now() < end) {
+            drain(w);
+            got_x = talc_axis_read(x);
+            got_y = talc_axis_read(y);
+        }
+        EXPECT_EQ(got_x, p[0]);
+        EXPECT_EQ(got_y, p[1]);
+    }
+    talc_axis_close(x);
+    talc_axis_close(y);
+}
+
 TEST_F(WindowInput, PointerMotionReachesTheMouseAxisOnce)
 {
     ASSERT_TRUE(x_input_xdotool({ "mousemove", "--window", window_id(w), "--sync", "100", "100" }));
