@@ -360,8 +360,13 @@ void control_dispatch_event(int code, int pressed)
     for (ControlRow& row : control_rows)
         if (control_key_matches(row.binding, code))
             row.value = pressed ? 1.0f : 0.0f;
-    if (code != 0 && code == menu_keys.menu_key_mouse)
+    if (code != 0 && code == menu_keys.menu_key_mouse) {
+        // The frame saw the pointer before this step's events were pumped: a click that came
+        // with its move is taken where the pointer went, on the item there.
+        if (pressed && !play.mouse_button && links.pointer_read)
+            links.pointer_read();
         play.mouse_button = pressed;
+    }
 
     if (menu_state.menu_key_capture && pressed) {
         capture_key(code);

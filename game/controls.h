@@ -79,6 +79,7 @@ struct ControlLinks {
     void (*editor_apply_tool)();
     void (*time_trial_restart)();
     void (*redrop_bikes)();                  // leaving the editor: LOD finished, bikes dropped
+    void (*pointer_read)();                  // the pointer read again; an open menu hovers it
 };
 
 // The links for the window (key names and axes of the platform); tests pass their own.

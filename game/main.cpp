@@ -327,10 +327,24 @@ int read_cursor(int i)
     return run.cursor_axes[i] ? talc_axis_read(run.cursor_axes[i]) : 0;
 }
 
-void frame_cursor()
+void cursor_read_now()
 {
     menu_state.cursor_x = read_cursor(0);
     menu_state.cursor_y = read_cursor(1);
+}
+
+// At a click: the pointer where it is now, and the item under it highlighted, as the frame
+// would have done had the move come a frame earlier.
+void pointer_read_now()
+{
+    cursor_read_now();
+    if (menu_state.menu_screen != MENU_NONE)
+        menu_hover();
+}
+
+void frame_cursor()
+{
+    cursor_read_now();
     if (menu_state.menu_screen != MENU_NONE) {
         const int moved = menu_state.cursor_x != run.last_cursor[0] || menu_state.cursor_y != run.last_cursor[1];
         if (!play.mouse_button)
@@ -445,6 +459,7 @@ void set_links()
     links.editor_apply_tool = editor_apply_tool_now;
     links.time_trial_restart = race_time_trial_restart;
     links.redrop_bikes = redrop_bikes;
+    links.pointer_read = pointer_read_now;
     control_set_links(&links);
     menu_graphics_set_window(run.main_window);
     ConsoleLinks console{};

@@ -268,6 +268,21 @@ TEST_F(GameWindow, TheMainMenuOverTheTitleAndClosingTheWindowAsksFirst)
     expect_settings_written();
 }
 
+TEST_F(GameWindow, AClickThatComesWithTheMoveChoosesWhereThePointerWent)
+{
+    // Before the game starts the pointer rests over nothing of its window.
+    ASSERT_TRUE(x_input_xdotool({ "mousemove", "0", "0" }));
+    ASSERT_TRUE(start({ "--nosound" }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // One command: the pointer goes onto "Quit" (the ninth button, 15 pixels a menu unit)
+    // and clicks at once, within one frame; the next key then ends the game.
+    ASSERT_TRUE(x_input_xdotool({ "mousemove", "--window", window, "100", "225", "click", "1" }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    keys({ "space" });
+    EXPECT_EQ(wait_exit(), 0) << "the click missed Quit";
+    expect_settings_written();
+}
+
 TEST_F(GameWindow, AnUnknownTrackIsNamedThenTheTitleShows)
 {
     ASSERT_TRUE(start({ "--nosound", "--track", "nosuch" }));
