@@ -329,6 +329,17 @@ void menu_fill_view(const float colour[4])
     xf_pop();
 }
 
+void menu_fill_rect(const float colour[4], float x0, float y0, float x1, float y1)
+{
+    fill(colour, x0, y0, x1, y1);
+}
+
+void menu_push_scale(float s)
+{
+    xf_push();
+    xf_scale(s);
+}
+
 void menu_view_begin(float x, float y, float scale)
 {
     xf_push();

@@ -91,6 +91,11 @@ void menu_fill_view(const float colour[4]);
 // Text drawn with a shadow at the current matrix, scaled by height units and moved to
 // (x, y) first; the building block of the screens' free-standing lines.
 void menu_draw_text_at(float x, float y, float height, const float colour[4], const char* text, int shadowed);
+// A blended, untextured rectangle in one colour at the current matrix.
+void menu_fill_rect(const float colour[4], float x0, float y0, float x1, float y1);
+// Pushes the matrix scaled by s about the current origin (a table drawn in smaller units);
+// menu_end_space pops it.
+void menu_push_scale(float s);
 // Loads the identity at depth -1 of the view, for lines placed in view units.
 void menu_view_begin(float x, float y, float scale);
 void menu_view_end();

@@ -7,6 +7,7 @@
 #include "frontend/menu_graphics.h"
 #include "frontend/menu_main.h"
 #include "frontend/menu_race.h"
+#include "frontend/menu_series.h"
 #include "frontend/menu_quit.h"
 #include "game/menu_state.h"
 #include "game/settings.h"
@@ -18,6 +19,8 @@ const MenuScreenTable* menu_screen_table(int screen)
     case MENU_NEW_RACE: return &menu_new_race_table;
     case MENU_TIME_TRIAL: return &menu_time_trial_table;
     case MENU_PLAYBACK: return &menu_playback_table;
+    case MENU_SERIES_LIST: return &menu_series_list_table;
+    case MENU_SERIES: return &menu_series_table;
     case MENU_LIST_CHOOSER: return &list_chooser_table;
     case MENU_BIKE_SETUP: return &menu_bike_setup_table;
     case MENU_SUSPENSION: return &menu_suspension_table;

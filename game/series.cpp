@@ -21,8 +21,7 @@ PointsSeries* series_list = nullptr;
 int series_count = 0;
 int series_active = -1;
 int series_moto = -1;
-int series_menu_page = 0;
-SeriesMenuRow series_menu_rows[SERIES_MENU_ROWS];
+MenuPage series_menu_rows;
 
 namespace {
 
@@ -250,9 +249,9 @@ void series_load_all()
     }
     series_active = -1;
     series_moto = -1;
-    series_menu_page = 0;
-    for (int r = 0; r < SERIES_MENU_ROWS; r++)
-        series_menu_rows[r] = SeriesMenuRow{ r < series_count ? series_list[r].title : nullptr, {} };
+    series_menu_rows.page = 0;
+    for (int r = 0; r < MENU_PAGE_ROWS; r++)
+        series_menu_rows.rows[r] = SettingButton{ r < series_count ? series_list[r].title : nullptr, { -1, -1, -1, -1 } };
 }
 
 int series_write_standings(const PointsSeries* s)

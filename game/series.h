@@ -4,11 +4,11 @@
 // start-up; a moto's result is recorded into its series and the standings rewritten.
 // The series screens read the list and start the next moto. Main thread only.
 #pragma once
+#include "game/settings.h"
 #include "sim/race.h"
 
 enum {
     SERIES_MAX_MOTOS = 1000,   // motos of one series file
-    SERIES_MENU_ROWS = 20,
     SERIES_TEXT_MAX = 1023,    // characters of one text item
 };
 
@@ -33,17 +33,13 @@ struct PointsSeries {
     int opponent_numbers[MAX_RIDERS];  // rider numbers of opponents 0..N-1
 };
 
-struct SeriesMenuRow {
-    const char* title;
-    int hit[4];                        // pixels, filled when drawn
-};
-
 extern PointsSeries* series_list;      // in data-file order
 extern int series_count;
 extern int series_active;              // the series being raced, -1: none
 extern int series_moto;                // the moto being raced, -1: none
-extern int series_menu_page;
-extern SeriesMenuRow series_menu_rows[SERIES_MENU_ROWS];
+// The visible page of the Points Series list: each row's label is a series title, null
+// past the end; series_menu_rows.page is the list's page.
+extern MenuPage series_menu_rows;
 
 // ---- load ------------------------------------------------------------------------------------
 // Every ".series" file of the data-file index with its standings; tracks must have been

@@ -106,7 +106,7 @@ TEST_F(SeriesTest, AWonMotoWritesItsStandingsLineAndReloads)
 {
     load({ { "cup.series", series_text("\"Millbrook Cup\"", "3 Amateur", "20 41 57", { {}, {}, {} }) } });
     ASSERT_EQ(series_count, 1);
-    EXPECT_STREQ(series_menu_rows[0].title, "Millbrook Cup");
+    EXPECT_STREQ(series_menu_rows.rows[0].label, "Millbrook Cup");
     PointsSeries* s = &series_list[0];
     const SeriesPlacing won[] = {
         { "7", 1, 1 }, { "20", 0, 0 }, { "41", 0, 0 }, { "57", 0, 0 },
