@@ -6,6 +6,7 @@
 #include "frontend/menu_controls.h"
 #include "frontend/menu_graphics.h"
 #include "frontend/menu_main.h"
+#include "frontend/menu_multiplayer.h"
 #include "frontend/menu_race.h"
 #include "frontend/menu_series.h"
 #include "frontend/menu_quit.h"
@@ -27,6 +28,7 @@ const MenuScreenTable* menu_screen_table(int screen)
     case MENU_STABILITY: return &menu_stability_table;
     case MENU_CONTROLS: return &menu_controls_table;
     case MENU_GRAPHICS: return &menu_graphics_table;
+    case MENU_MULTIPLAYER: return &menu_multiplayer_table;
     case MENU_CONSOLE: return &console_table;
     case MENU_QUIT: return &menu_quit_table;
     default: return nullptr;

@@ -82,12 +82,12 @@ void put_header(uint8_t* m, int type)
 }
 
 // A 13-byte message whose third field is value.
-void send_short(int type, uint32_t value)
+int send_short(int type, uint32_t value)
 {
     uint8_t m[13];
     put_header(m, type);
     le32_store(m + 9, value);
-    send_bytes(m, sizeof m);
+    return send_bytes(m, sizeof m);
 }
 
 void send_connect()
@@ -668,9 +668,9 @@ void net_send_state()
     send_bytes(m, sizeof m);
 }
 
-void net_send_restart_request()
+int net_send_restart_request()
 {
-    send_short(NET_MSG_RESTART_REQUEST, 1);
+    return send_short(NET_MSG_RESTART_REQUEST, 1);
 }
 
 int net_send_disconnect()

@@ -101,8 +101,9 @@ void net_handle_datagram(const uint8_t* data, int length);
 
 void net_send_client_info();
 void net_send_state();
-// Sends NET_MSG_RESTART_REQUEST (the Multiplayer screen's Request Restart).
-void net_send_restart_request();
+// Sends NET_MSG_RESTART_REQUEST (the Multiplayer screen's Request Restart); 1 when it went
+// out, else the failure is posted.
+int  net_send_restart_request();
 // Sends NET_MSG_DISCONNECT once (shut-down and leaving the server for another race); 1
 // when it went out.
 int  net_send_disconnect();
