@@ -204,11 +204,6 @@ void submit_chat()
     history_push();
 }
 
-bool is(int key, int code)
-{
-    return code != 0 && key == code;
-}
-
 } // namespace
 
 const MenuScreenTable console_table = { console_items, 1, menu_draw_console, console_input };
@@ -245,15 +240,15 @@ void console_submit()
 
 void console_input(int key)
 {
-    if (is(key, menu_keys.menu_key_enter) || is(key, menu_keys.menu_key_keypad_enter))
+    if (menu_key_is(key, menu_keys.menu_key_enter) || menu_key_is(key, menu_keys.menu_key_keypad_enter))
         console_submit();
-    else if (is(key, menu_keys.menu_key_up))
+    else if (menu_key_is(key, menu_keys.menu_key_up))
         history_move(+1);
-    else if (is(key, menu_keys.menu_key_down))
+    else if (menu_key_is(key, menu_keys.menu_key_down))
         history_move(-1);
-    else if (is(key, menu_keys.menu_key_page_up))
+    else if (menu_key_is(key, menu_keys.menu_key_page_up))
         console.scroll_back = console.scroll_back < CONSOLE_SCROLL_MAX ? console.scroll_back + 1 : CONSOLE_SCROLL_MAX;
-    else if (is(key, menu_keys.menu_key_page_down))
+    else if (menu_key_is(key, menu_keys.menu_key_page_down))
         console.scroll_back = console.scroll_back > 0 ? console.scroll_back - 1 : 0;
     else
         menu_text_field_input(&console.line, key);

@@ -73,11 +73,6 @@ const char* const graphics_titles[] = {
     "Choose Riding Gear", "Choose Helmet", "Choose Bike Graphics", "Choose Wheel Graphics",
 };
 
-bool is(int key, int code)
-{
-    return code != 0 && key == code;
-}
-
 // The graphics choices open the chooser on enter, space or a click wherever the cursor
 // is; only left and right step them in place. 1 when the chooser opened.
 bool graphics_chooser_input(int key)
@@ -85,8 +80,7 @@ bool graphics_chooser_input(int key)
     const int item = menu_state.menu_highlight;
     if (item < ITEM_FIRST_GRAPHICS || item > ITEM_LAST_GRAPHICS)
         return false;
-    if (!(is(key, menu_keys.menu_key_enter) || is(key, menu_keys.menu_key_keypad_enter) || key == ' '
-          || is(key, menu_keys.menu_key_mouse)))
+    if (!menu_rule_opens_chooser(key))
         return false;
     net_client.net_info_changed = 1;
     list_chooser_open(static_cast<SettingChoice*>(items[item].record), graphics_titles[item - ITEM_FIRST_GRAPHICS]);
@@ -98,14 +92,10 @@ void apply_choice(int item, Bike* bike)
 {
     const Settings& s = settings;
     switch (item) {
-    case ITEM_ARCADE: bike_set_arcade(bike, net_client.net_no_arcade ? 0 : s.arcade.index); break;
+    case ITEM_ARCADE: bike_set_arcade(bike, settings_arcade_value()); break;
     case ITEM_FRONT_BRAKE: bike_set_front_antilock(bike, s.front_brake.index); break;
     case ITEM_REAR_BRAKE: bike_set_rear_antilock(bike, s.rear_brake.index); break;
-    case ITEM_STOP_WHEELIES: {
-        const int i = s.stop_wheelies.index;
-        bike_set_stop_wheelies(bike, stop_wheelies_modes[i >= 0 && i < 3 ? i : 0]);
-        break;
-    }
+    case ITEM_STOP_WHEELIES: bike_set_stop_wheelies(bike, settings_stop_wheelies_mode()); break;
     case ITEM_AUTO_SHIFT: bike_set_auto_shift(bike, s.auto_shift.index); break;
     case ITEM_AUTO_DAB: bike_set_auto_dab(bike, s.auto_dab.index); break;
     default: break;

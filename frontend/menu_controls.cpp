@@ -29,11 +29,6 @@ const MenuItem controls_items[MENU_CONTROLS_ITEMS] = {
 };
 #undef ROW
 
-bool is(int key, int code)
-{
-    return code != 0 && key == code;
-}
-
 } // namespace
 
 const MenuScreenTable menu_controls_table = { controls_items, MENU_CONTROLS_ITEMS, menu_draw_controls,
@@ -81,9 +76,8 @@ void menu_input_controls(int key)
     const int item = menu_state.menu_highlight;
     if (item == 0)
         return;
-    // Enter or a click on the row; the space character does not start a capture here.
+    // Activated as a button would be, except by the space character.
     SettingKeyBinding* k = static_cast<SettingKeyBinding*>(controls_items[item].record);
-    if (is(key, menu_keys.menu_key_enter) || is(key, menu_keys.menu_key_keypad_enter) ||
-        (is(key, menu_keys.menu_key_mouse) && menu_rect_contains(k->hit, menu_state.cursor_x, menu_state.cursor_y)))
+    if (key != ' ' && menu_rule_activates(key, k->hit))
         binding_watch_axes(k);
 }

@@ -10,20 +10,14 @@ namespace {
 
 int hover_x = INT_MIN, hover_y = INT_MIN;
 
-// Key codes of unresolved menu keys are 0, which must match nothing.
-bool is(int key, int code)
-{
-    return code != 0 && key == code;
-}
-
 } // namespace
 
 void menu_rule_move(int key, int count)
 {
     int h = menu_state.menu_highlight;
-    if (is(key, menu_keys.menu_key_down))
+    if (menu_key_is(key, menu_keys.menu_key_down))
         h++;
-    else if (is(key, menu_keys.menu_key_up))
+    else if (menu_key_is(key, menu_keys.menu_key_up))
         h--;
     else
         return;
@@ -36,18 +30,25 @@ void menu_rule_move(int key, int count)
 
 int menu_rule_activates(int key, const int hit[4])
 {
-    if (is(key, menu_keys.menu_key_enter) || is(key, menu_keys.menu_key_keypad_enter) || key == ' ')
+    if (menu_key_is(key, menu_keys.menu_key_enter) || menu_key_is(key, menu_keys.menu_key_keypad_enter) || key == ' ')
         return 1;
-    return is(key, menu_keys.menu_key_mouse) && menu_rect_contains(hit, menu_state.cursor_x, menu_state.cursor_y);
+    return menu_key_is(key, menu_keys.menu_key_mouse) &&
+           menu_rect_contains(hit, menu_state.cursor_x, menu_state.cursor_y);
+}
+
+int menu_rule_opens_chooser(int key)
+{
+    static const int no_rect[4] = { -1, -1, -1, -1 }; // the keys alone; the button counts anywhere
+    return menu_key_is(key, menu_keys.menu_key_mouse) || menu_rule_activates(key, no_rect);
 }
 
 int menu_rule_choice(SettingChoice* c, int key)
 {
     if (c->count < 1)
         return 0;
-    if (menu_rule_activates(key, c->hit) || is(key, menu_keys.menu_key_right))
+    if (menu_rule_activates(key, c->hit) || menu_key_is(key, menu_keys.menu_key_right))
         c->index = c->index + 1 < c->count ? c->index + 1 : 0;
-    else if (is(key, menu_keys.menu_key_left))
+    else if (menu_key_is(key, menu_keys.menu_key_left))
         c->index = c->index > 0 ? c->index - 1 : c->count - 1;
     else
         return 0;

@@ -22,6 +22,9 @@ void menu_rule_move(int key, int count);
 // 1 when the key activates an item with that rectangle: enter, keypad enter, space, or the
 // mouse button with the cursor strictly inside it.
 int menu_rule_activates(int key, const int hit[4]);
+// 1 when the key opens the list chooser from a highlighted choice that offers it: enter,
+// keypad enter, space, or the mouse button wherever the cursor is.
+int menu_rule_opens_chooser(int key);
 // A choice steps forward when activated or on right, back on left, wrapping; 1 on a step.
 int menu_rule_choice(SettingChoice* c, int key);
 // Moves the highlight, then hands the key to the highlighted item: 1 when it was a button

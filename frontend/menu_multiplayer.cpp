@@ -47,11 +47,6 @@ const float white[4] = { 1, 1, 1, 1 };
 const float header_bar[4] = { 0, 0, 0, 0.25f };
 const float light_bar[4] = { 1, 1, 1, 0.25f };
 
-bool is(int key, int code)
-{
-    return code != 0 && key == code;
-}
-
 bool online()
 {
     return race_net.net_socket >= 0;
@@ -106,7 +101,7 @@ void page_history(int key)
     int& i = server_history_index;
     char (*history)[SERVER_HISTORY_MAX + 1] = settings.server_history;
     SettingText& f = settings.server_name;
-    if (is(key, menu_keys.menu_key_page_up)) {
+    if (menu_key_is(key, menu_keys.menu_key_page_up)) {
         i = i + 1 < SERVER_HISTORY_COUNT ? i + 1 : SERVER_HISTORY_COUNT - 1;
         if (i == 0 && history[0][0] && strcmp(history[0], f.buffer) == 0)
             i = 1;
@@ -114,7 +109,7 @@ void page_history(int key)
             i--;
         else
             copy_into_field(history[i]);
-    } else if (is(key, menu_keys.menu_key_page_down)) {
+    } else if (menu_key_is(key, menu_keys.menu_key_page_down)) {
         if (i == 0) {
             i = -1;
         } else if (i > 0) {

@@ -55,23 +55,16 @@ const MenuItem time_trial_items[TIME_TRIAL_ITEMS] = {
 
 #undef BUTTON
 
-bool is(int key, int code)
-{
-    return code != 0 && key == code;
-}
-
 // Enter, space or the mouse button anywhere open the chooser on the Track choice; left
 // and right step through it. 1 when the key was the Track's.
 bool track_input(int key)
 {
     if (menu_state.menu_highlight != TRACK_ITEM)
         return false;
-    if (is(key, menu_keys.menu_key_enter) || is(key, menu_keys.menu_key_keypad_enter) || key == ' '
-        || is(key, menu_keys.menu_key_mouse)) {
-        list_chooser_open(&settings.track, "Choose Track");
-        return true;
-    }
-    return false;
+    if (!menu_rule_opens_chooser(key))
+        return false;
+    list_chooser_open(&settings.track, "Choose Track");
+    return true;
 }
 
 int skill()

@@ -31,6 +31,11 @@ void menu_keys_bind(TalcWindow* window)
     }
 }
 
+int menu_key_is(int key, int code)
+{
+    return code != 0 && key == code;
+}
+
 void menu_open(int screen)
 {
     menu_state.menu_screen = screen;

@@ -51,6 +51,10 @@ struct MenuState {
 extern MenuState menu_state;
 extern MenuKeys menu_keys;
 
+// 1 when the event code key is the menu key code; a key that did not resolve (0) is never
+// pressed.
+int menu_key_is(int key, int code);
+
 // Resolves the fixed menu keys by name ("up", ..., "cursor-left", ...) for the window.
 void menu_keys_bind(TalcWindow* window);
 // Opens a screen (or MENU_NONE) with its first item highlighted.

@@ -189,3 +189,7 @@ int settings_apply_stability(int stability);
 // per hour to feet per second, choices as their indexes); "no_arcade" from the race
 // server turns arcade physics off.
 void settings_apply_to_bike(Bike* bike);
+// Two of the values it hands over, for screens that set one alone: the arcade physics
+// flag (0 while the race server forbids it) and the bike's stop-wheelies mode.
+int settings_arcade_value();
+int settings_stop_wheelies_mode();

@@ -6,6 +6,18 @@
 #include "game/net_client.h"
 #include "sim/bike.h"
 
+int settings_arcade_value()
+{
+    // A server that sent "no_arcade" overrides the player's choice.
+    return net_client.net_no_arcade ? 0 : settings.arcade.index;
+}
+
+int settings_stop_wheelies_mode()
+{
+    const int i = settings.stop_wheelies.index;
+    return stop_wheelies_modes[i >= 0 && i < 3 ? i : 0];
+}
+
 void settings_apply_to_bike(Bike* bike)
 {
     const Settings& s = settings;
@@ -18,13 +30,11 @@ void settings_apply_to_bike(Bike* bike)
     bike_set_steering_strength(bike, f(s.steering_strength));
     bike_set_max_steering_force(bike, f(s.max_steering_force));
 
-    // A server that sent "no_arcade" overrides the player's choice.
-    bike_set_arcade(bike, net_client.net_no_arcade ? 0 : s.arcade.index);
+    bike_set_arcade(bike, settings_arcade_value());
     bike_set_front_antilock(bike, s.front_brake.index);
     bike_set_rear_antilock(bike, s.rear_brake.index);
 
-    const int wheelies = s.stop_wheelies.index;
-    bike_set_stop_wheelies(bike, stop_wheelies_modes[wheelies >= 0 && wheelies < 3 ? wheelies : 0]);
+    bike_set_stop_wheelies(bike, settings_stop_wheelies_mode());
     bike_set_auto_shift(bike, s.auto_shift.index);
     bike_set_auto_dab(bike, s.auto_dab.index);
 
