@@ -188,6 +188,45 @@ TEST_F(MenuBikeTest, ScreensLayTheirItemsOut)
     EXPECT_EQ(menu_state.menu_highlight, 23);
 }
 
+// Each column splits its rows where the screen says: the value part starts at the row's x
+// plus width x split plus the border, 24 pixels a unit (no font: texts have no width).
+TEST_F(MenuBikeTest, RowsSplitWhereTheirColumnsSay)
+{
+    struct Case {
+        const char* label;
+        float label_x, value_x;
+    } cases[] = {
+        { "Bike", 527.84f, 691.88f },           // the right column, half wide, 0.33
+        { "Number", 527.84f, 691.88f },
+        { "Riding Gear", 7.92f, 343.53f },      // wide, 0.33
+        { "Wheel Graphics", 7.92f, 343.53f },
+        { "Arcade Physics", 7.92f, 337.88f },   // the bottom half-columns, 0.67
+        { "Automatic Shifting", 7.92f, 337.88f },
+        { "Dab When Stopped", 527.84f, 857.80f },
+        { "Lean Indicator", 527.84f, 857.80f },
+    };
+    for (const Case& c : cases) {
+        size_t i = 0;
+        while (i + 1 < texts.size() && texts[i].text != c.label)
+            i++;
+        ASSERT_LT(i + 1, texts.size()) << c.label;
+        EXPECT_NEAR(texts[i].x, c.label_x, 0.05) << c.label;
+        EXPECT_NEAR(texts[i + 1].x, c.value_x, 0.05) << c.label << ": " << texts[i + 1].text;
+    }
+    // The sliders split in half: the bar runs from the middle of the wide row to its end.
+    for (const SettingSlider* s : { &settings.stability, &settings.max_dab_speed })
+        EXPECT_EQ(std::vector<int>({ s->bar_x0, s->bar_x1 }), std::vector<int>({ 514, 1015 })) << s->label;
+    for (int screen : { MENU_SUSPENSION, MENU_STABILITY }) {
+        menu_open(screen);
+        frame(-1);
+        const MenuScreenTable* table = menu_screen_table(screen);
+        for (int item = 1; item < table->count; item++) {
+            const SettingSlider* s = static_cast<const SettingSlider*>(table->items[item].record);
+            EXPECT_EQ(std::vector<int>({ s->bar_x0, s->bar_x1 }), std::vector<int>({ 506, 1007 })) << s->label;
+        }
+    }
+}
+
 TEST_F(MenuBikeTest, ButtonsOpenTheirScreens)
 {
     struct Case {

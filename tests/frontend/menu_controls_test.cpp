@@ -28,13 +28,15 @@ constexpr int KEY_Q = TALC_CODE_KEY + 0x10;
 
 struct Drawn {
     std::vector<std::string> texts;
+    std::vector<float> xs; // window pixels
 };
 
 void sink_rect(void*, const float*, float, float, float, float) {}
 
-void sink_text(void* user, const float*, float, float, float, const char* text, int)
+void sink_text(void* user, const float*, float x, float, float, const char* text, int)
 {
     static_cast<Drawn*>(user)->texts.push_back(text);
+    static_cast<Drawn*>(user)->xs.push_back(x);
 }
 
 std::vector<int> rect(const int hit[4])
@@ -130,6 +132,11 @@ TEST_F(ControlsScreen, TwentyRowsUnderTheBackButton)
     const int right = int(MENU_WIDE_ROW * 24);
     EXPECT_EQ(rect(settings.throttle_key.hit), (std::vector<int>{ 0, 96, right, 120 }));
     EXPECT_EQ(rect(settings.screenshot_key.hit), (std::vector<int>{ 0, 723, right, 747 }));
+    // A quarter of each row for its label: the key's name from (0.25 x row + border) units.
+    for (size_t i = 0; i < labels.size(); i++) {
+        EXPECT_EQ(drawn.xs[3 + 2 * i], 0) << labels[i];
+        EXPECT_NEAR(drawn.xs[4 + 2 * i], 254.98f, 0.05) << labels[i];
+    }
 
     // Down moves along the rows; the back button goes back to the main menu.
     for (int i = 0; i < 25; i++)

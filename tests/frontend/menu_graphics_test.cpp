@@ -28,6 +28,11 @@ struct Drawn {
     std::vector<std::string> texts;
     std::vector<Colour> text_colours;
     std::vector<Colour> rect_colours;
+    struct Place {
+        float x, y, height; // window pixels: the first line's lower-left corner
+        int shadowed;
+    };
+    std::vector<Place> places;
 };
 
 void sink_rect(void* user, const float* c, float, float, float, float)
@@ -35,10 +40,11 @@ void sink_rect(void* user, const float* c, float, float, float, float)
     static_cast<Drawn*>(user)->rect_colours.push_back({ c[0], c[1], c[2], c[3] });
 }
 
-void sink_text(void* user, const float* c, float, float, float, const char* text, int)
+void sink_text(void* user, const float* c, float x, float y, float height, const char* text, int shadowed)
 {
     static_cast<Drawn*>(user)->texts.push_back(text);
     static_cast<Drawn*>(user)->text_colours.push_back({ c[0], c[1], c[2], c[3] });
+    static_cast<Drawn*>(user)->places.push_back({ x, y, height, shadowed });
 }
 
 std::vector<int> rect(const int hit[4])
@@ -114,6 +120,44 @@ TEST_F(GraphicsScreen, RowsDetectionBoxesAndDriverLines)
     EXPECT_EQ(rect(settings.video_mode.hit),
               (std::vector<int>{ 527, 30, int((21.993334f + MENU_HALF_ROW) * 24), 54 }));
     EXPECT_EQ(rect(menu_button_switch_mode.hit)[1], 63);
+}
+
+// Where the texts stand, 24 pixels a unit (no font here: a text has no width, so a centred
+// one starts at the centre).
+TEST_F(GraphicsScreen, DetectionBoxesAndNotesWhereTheyBelong)
+{
+    gl_fbo_detected = 1;
+    gl_shaders_detected = 0;
+    frame();
+    struct Case {
+        int text; // index among the drawn texts
+        const char* is;
+        float x, y, height;
+        int shadowed;
+    } cases[] = {
+        // Use Framebuffer Objects at (0.33, -11): the narrowed value box from 21.123333 of the
+        // row, the detection box from 32.045, 9.951667 wide, its text centred.
+        { index_of("Use Framebuffer Objects") + 1, "No", 514.88f, 264, 24, 0 },
+        { index_of("Detected"), "Detected", 896.42f, 264, 24, 0 },
+        { index_of("Not Detected"), "Not Detected", 896.42f, 297, 24, 0 },
+        // The lines below the rows, centred on 21.333334, shadowed; the driver's at 3/4 size.
+        { index_of("Some settings will not take effect until next restart"),
+          "Some settings will not take effect until next restart", 512, 663, 24, 1 },
+        { index_of("Driver info:"), "Driver info:", 512, 687, 18, 1 },
+        { index_of("Driver info:") + 1, gl_vendor_text, 512, 705, 18, 1 },
+        { index_of("Driver info:") + 3, gl_version_text, 512, 741, 18, 1 },
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(c.text, 0) << c.is;
+        ASSERT_LT(size_t(c.text), drawn.texts.size()) << c.is;
+        EXPECT_EQ(drawn.texts[size_t(c.text)], c.is);
+        const Drawn::Place& p = drawn.places[size_t(c.text)];
+        EXPECT_NEAR(p.x, c.x, 0.05) << c.is;
+        EXPECT_NEAR(p.y, c.y, 0.05) << c.is;
+        EXPECT_NEAR(p.height, c.height, 0.05) << c.is;
+        EXPECT_EQ(p.shadowed, c.shadowed) << c.is;
+    }
+    EXPECT_EQ(drawn.text_colours[size_t(index_of("Driver info:"))], (Colour{ 1, 1, 1, 1 }));
 }
 
 TEST_F(GraphicsScreen, EveryItemChangesItsOwnSetting)
