@@ -242,3 +242,27 @@ TEST_F(ControlsScreen, AnAxisHeldAtTheStartIsIgnoredAndAMovedOneIsBound)
     control_step_input();
     EXPECT_EQ(control_values[CONTROL_THROTTLE], 1.0f);
 }
+
+TEST_F(ControlsScreen, AnAxisThatCannotBeOpenedIsNotWatched)
+{
+    debug_level = 1;
+    links.axis_open = [](const char*) -> TalcAxis* { return nullptr; };
+    control_set_links(&links);
+    step({ menu_keys.menu_key_down, menu_keys.menu_key_enter });
+    ASSERT_EQ(menu_state.menu_key_capture, &settings.throttle_key);
+    ASSERT_EQ(watched_axes.count, 2);
+    const WatchedAxis* axes = talc_array_items<WatchedAxis>(&watched_axes);
+    for (int i = 0; i < watched_axes.count; i++)
+        EXPECT_EQ(axes[i].axis, nullptr) << axes[i].name;
+    const std::string log = test_env_read_file(test_env_log_path());
+    EXPECT_NE(log.find("\tJoystick1 axis 0 Failed\n"), std::string::npos);
+    EXPECT_NE(log.find("\tJoystick1 axis 1 Failed\n"), std::string::npos);
+
+    // The pad's motion binds nothing; a key still does.
+    ASSERT_TRUE(host_joystick_set_virtual(pad, 0, -1, 32767));
+    step({});
+    EXPECT_EQ(menu_state.menu_key_capture, &settings.throttle_key);
+    step({ KEY_Q });
+    EXPECT_EQ(menu_state.menu_key_capture, nullptr);
+    EXPECT_EQ(settings.throttle_key.key_code, KEY_Q);
+}
