@@ -195,8 +195,8 @@ Settings settings_defaults()
     s.first_person_height = slider("1st Person Height", 0, 0, 1, 0.03125);
     s.first_person_angle = slider("1st Person Angle", 0, 0, 40, 1);
     s.volume = slider("Volume", 10, 0, 10, 1);
-    // No race server is built in: the player types one.
-    s.server_name = text("Server", "", 127, 1);
+    // A race server on this machine, at the protocol's own port, until the player types another.
+    s.server_name = text("Server", "localhost", 127, 1);
 
     s.throttle_key = key("Throttle", "x");
     s.front_brake_key = key("Front Brake", "c");

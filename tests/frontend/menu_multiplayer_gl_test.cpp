@@ -124,7 +124,9 @@ TEST_F(MenuMultiplayerGlTest, ARaceJoinedFromTheScreenThenRestartedAndLeft)
     key(MAIN_MULTIPLAYER, enter);
     ASSERT_EQ(menu_state.menu_screen, MENU_MULTIPLAYER);
     EXPECT_TRUE(shown("Connect"));
-    // The address typed character by character into the Server field.
+    // The default server deleted and the address typed character by character into the field.
+    for (int i = 0; i < SETTING_TEXT_MAX && settings.server_name.buffer[0]; i++)
+        key(SERVER, 127);
     for (char c : race_server_address(&server))
         key(SERVER, c);
     EXPECT_EQ(std::string(settings.server_name.buffer), race_server_address(&server));

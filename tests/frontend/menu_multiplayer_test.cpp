@@ -103,6 +103,13 @@ struct MenuMultiplayerTest : ::testing::Test {
 TEST_F(MenuMultiplayerTest, ConnectHandsTheAddressOverAndRemembersItOnce)
 {
     const int enter = menu_keys.menu_key_enter;
+    // Before the player types anything the field holds a server to connect to.
+    frame(CONNECT, enter);
+    ASSERT_NE(net_connect_address, nullptr);
+    EXPECT_STREQ(net_connect_address, "localhost");
+    EXPECT_STREQ(settings.server_history[0], "localhost");
+    net_client_go_offline();
+    memset(settings.server_history, 0, sizeof settings.server_history);
     strcpy(settings.server_history[0], "older:19800");
     set_field("race.example:19801");
     frame(CONNECT, enter);

@@ -66,7 +66,7 @@ std::string default_file()
          "shock_spring_rate_adjustment=50.000000\nshock_preload_adjustment=50.000000\n"
          "rider_yspring=50.000000\nrider_ydamping=50.000000\nrider_zspring=50.000000\n"
          "rider_zdamping=50.000000\nrider_mass_distribution=0.330000\nvideo_mode=Default Fullscreen\n"
-         "server_name=\n";
+         "server_name=localhost\n";
     for (int i = 0; i < 16; i++) {
         char line[32];
         snprintf(line, sizeof line, "server_name_hist%02d=\n", i);
