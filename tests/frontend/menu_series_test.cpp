@@ -316,6 +316,19 @@ TEST_F(MenuSeriesTest, TablesOfManyRoundsComeInBlocksOfEight)
     EXPECT_EQ(texts_from("Next Event"), "Next Event: Moto 1|No.|Total|Rd 1|Rd 2|Rd 3|Rd 4|Rd 5|Rd 6|Rd 7|Rd 8"
                                         "|20|0|-|-|-|-|-|-|-|-|999|0|-|-|-|-|-|-|-|-"
                                         "|No.|Total|Rd 9|Rd 10|20|0|-|-|999|0|-|-");
+    // Each block totals only the rounds up to its own last one: rider 20 won the first eight,
+    // the player the ninth.
+    make(1, 1, std::vector<int>(10, 1));
+    for (int m = 0; m < 9; m++)
+        finish(m, m < 8 ? std::vector<int>{ 0, 1 } : std::vector<int>{ 1, 0 });
+    draw();
+    std::string first, second;
+    for (int k = 0; k < 8; k++) {
+        first += "|50 (1)";
+        second += "|45 (2)";
+    }
+    EXPECT_EQ(texts_from("No."), "No.|Total|Rd 1|Rd 2|Rd 3|Rd 4|Rd 5|Rd 6|Rd 7|Rd 8|20|400" + first + "|999|360"
+                                     + second + "|No.|Total|Rd 9|Rd 10|20|445|45 (2)|-|999|410|50 (1)|-");
 }
 
 TEST_F(MenuSeriesTest, StandingsOrderByTotalThenByTheLatestRound)
