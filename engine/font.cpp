@@ -194,16 +194,23 @@ void text_emit_quads(float x0, float y0, float scale, const char* text)
     }
 }
 
-void text_draw(float r, float g, float b, float a, const char* text)
+int text_begin_quads()
 {
     if (!font_main.tid)
-        return;
+        return 0;
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glBindTexture(GL_TEXTURE_2D, font_main.tid);
     glBegin(GL_QUADS);
+    return 1;
+}
+
+void text_draw(float r, float g, float b, float a, const char* text)
+{
+    if (!text_begin_quads())
+        return;
     glColor4f(r, g, b, a);
     text_emit_quads(0.0f, 0.0f, 1.0f, text);
     glEnd();

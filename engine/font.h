@@ -43,6 +43,9 @@ void text_draw_white(const char* text);
 // quad list: inside glBegin(GL_QUADS) with font_main.tid bound, the first line's bottom-left
 // at (x, y) and every line scale units high; the colour is the caller's.
 void text_emit_quads(float x, float y, float scale, const char* text);
+// Blending and the main font's texture on, then glBegin(GL_QUADS) for text_emit_quads; the
+// caller ends the list. 0, and nothing begun, without a loaded font.
+int text_begin_quads();
 // A black shadow of alpha a/2 shifted by (+1/16, -1/16), then the text.
 void text_draw_shadowed(float r, float g, float b, float a, const char* text);
 void text_draw_white_shadowed(const char* text);

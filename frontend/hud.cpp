@@ -93,12 +93,7 @@ void flush_texts()
         glPushMatrix();
         glLoadIdentity();
         glTranslatef(0, 0, -1);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glEnable(GL_TEXTURE_2D);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glBindTexture(GL_TEXTURE_2D, font_main.tid);
-        glBegin(GL_QUADS);
+        text_begin_quads();
         for (const PendingText& t : pending)
             if (t.shadowed) {
                 glColor4f(0, 0, 0, t.colour[3] / 2);
