@@ -10,6 +10,7 @@
 #include "game/track.h"
 #include "sim/race.h"
 #include "support/data_folders.h"
+#include "support/net_session.h"
 #include "support/race_server.h"
 #include "support/test_env.h"
 #include "terrain/track_list.h"
@@ -32,13 +33,7 @@ TEST(ConsoleChat, OnlineLineReachesTheServerAsText)
     ASSERT_EQ(race_server_open(&server), 1);
     const std::string address = race_server_address(&server);
     net_connect_address = address.c_str();
-    auto step = [&] {
-        game_clock += 1.0 / 128.0;
-        net_client_step();
-        if (net_client.net_state == NET_STATE_RACING)
-            race.sim_tick++;
-        race_server_step(&server);
-    };
+    auto step = [&] { net_session_step(&server); };
     for (int i = 0; i < 1280 && net_client.net_state != NET_STATE_RACING; i++)
         step();
     ASSERT_EQ(net_client.net_state, NET_STATE_RACING);

@@ -27,6 +27,7 @@
 #include "support/gl_context.h"
 #include "support/menu_fixture.h"
 #include "support/race_data.h"
+#include "support/net_session.h"
 #include "support/race_server.h"
 #include "support/test_env.h"
 #include "terrain/track_list.h"
@@ -98,15 +99,7 @@ struct MenuMultiplayerGlTest : GlTest {
                 return true;
         return false;
     }
-    // One simulation step: the client, the race clock once racing, the server.
-    void step()
-    {
-        game_clock += 1.0 / 128.0;
-        net_client_step();
-        if (net_client.net_state == NET_STATE_RACING)
-            race.sim_tick++;
-        race_server_step(&server);
-    }
+    void step() { net_session_step(&server); }
     bool run_until(bool (*done)())
     {
         for (int i = 0; i < 1280 && !done(); i++)

@@ -33,6 +33,7 @@
 #include "support/gl_context.h"
 #include "support/menu_fixture.h"
 #include "support/race_data.h"
+#include "support/net_session.h"
 #include "support/race_server.h"
 #include "support/test_env.h"
 #include "terrain/track_list.h"
@@ -284,12 +285,7 @@ TEST_F(MenuRaceGlTest, EveryStartLeavesTheServerFirst)
         SCOPED_TRACE(c.what);
         RaceServer server;
         ASSERT_EQ(race_server_open(&server), 1);
-        // Online as far as leaving is concerned: a socket, the server, our slot and session.
-        race_net.net_socket = udp_open();
-        ASSERT_GE(race_net.net_socket, 0);
-        ASSERT_EQ(udp_resolve(&net_client.net_server_address, race_server_address(&server).c_str(), 0), 1);
-        race_net.net_own_slot = 3;
-        net_client.net_session = 0x0A0B0C0D;
+        ASSERT_EQ(net_session_pretend_joined(&server), 1);
         msg_post("mark");
         press(c.screen, c.item);
         race_server_step(&server);

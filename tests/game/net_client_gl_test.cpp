@@ -17,6 +17,7 @@
 #include "sim/sim_world.h"
 #include "support/data_folders.h"
 #include "support/gl_context.h"
+#include "support/net_session.h"
 #include "support/race_server.h"
 #include "support/run_tool.h"
 #include "support/test_env.h"
@@ -91,15 +92,7 @@ protected:
 
     void connect() { net_connect_address = address.c_str(); }
 
-    // One simulation step: the client, the world tick's clock once racing, the server.
-    void step()
-    {
-        game_clock += 1.0 / 128.0;
-        net_client_step();
-        if (net_client.net_state == NET_STATE_RACING)
-            race.sim_tick++;
-        race_server_step(&server);
-    }
+    void step() { net_session_step(&server); }
     void steps(int n)
     {
         for (int i = 0; i < n; i++)
