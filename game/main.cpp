@@ -290,11 +290,10 @@ void draw_frame(TalcFrame* frame)
     }
     if (hud)
         hud_draw_overlay(viewed_rider, &run.timing);
-    if (run.options.record_video && !play.paused && play.view_mode != VIEW_TITLE &&
-        !video_record_frame(&run.video, stdout, screen_width, screen_height)) {
-        talc_log_printf("Video recording ended: a frame could not be written\n");
-        run.video_failed = 1;
-    }
+    // Read now, while the back buffer holds the view without the menu; written once the
+    // frame time is measured (write_video_frame).
+    if (run.options.record_video && !play.paused && play.view_mode != VIEW_TITLE)
+        video_record_read(&run.video, screen_width, screen_height);
     if (play.paused && run.options.paused_shown)
         draw_centred_line(2, "Paused");
     if (control_local_viewed() && race_net.net_socket >= 0 && race_net.net_start_position == NET_NO_SLOT)
@@ -307,6 +306,17 @@ void draw_frame(TalcFrame* frame)
     }
     if (run.options.glfinish)
         glFinish();
+}
+
+// The frame read back this pass goes out right after the frame time is measured: with
+// --lock-fps that is the paced instant, so frames reach the reader evenly however long each
+// took to draw.
+void write_video_frame()
+{
+    if (!video_record_write(&run.video, stdout)) {
+        talc_log_printf("Video recording ended: a frame could not be written\n");
+        run.video_failed = 1;
+    }
 }
 
 void frame_sounds()
@@ -379,11 +389,14 @@ int frame_pass()
     choose_view();
     if (TalcFrame* frame = talc_frame_begin(run.main_window)) {
         draw_frame(frame);
-        if (!talc_frame_end(run.main_window))
+        if (!talc_frame_end(run.main_window)) {
+            write_video_frame();
             return 0;
+        }
     }
     frame_sounds();
     double dt = frame_timing_measure(&run.timing, frame_clock_real(), run.options.lock_fps, run.options.warp);
+    write_video_frame();
     if (race_net.net_socket >= 0)
         dt = frame_timing_online_scale(dt, net_client.net_server_tick, race.sim_tick, race.gate_drop_tick);
     frame_advance(&run.timing, dt);

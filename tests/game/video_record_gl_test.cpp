@@ -1,6 +1,7 @@
 // Video frames written into pipes: a frame the widened pipe holds goes in without its
-// reader, one larger than any pipe reaches a slow reader whole and top row first, and a
-// reader that leaves halfway fails the frame without ending the process.
+// reader, one larger than any pipe reaches a slow reader whole and top row first, a
+// reader that leaves halfway fails the frame without ending the process, and a frame read
+// back goes out later as it was read, once.
 #include "game/video_record.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,32 @@ TEST_F(GlTest, AFrameToAFileIsWrittenAsItIsAndNoPipeIsWidened)
     EXPECT_EQ(host_fs_widen_pipe(f, 1 << 20), 0);
     VideoRecord v;
     EXPECT_EQ(video_record_frame(&v, f, w, h), 1);
+    const std::string frame = expected_frame(w, h);
+    std::string got(frame.size() + 1, '\0');
+    rewind(f);
+    EXPECT_EQ(fread(got.data(), 1, got.size(), f), frame.size());
+    got.resize(frame.size());
+    EXPECT_TRUE(got == frame);
+    fclose(f);
+    video_record_free(&v);
+}
+
+TEST_F(GlTest, AFrameReadBackIsWrittenLaterAsItWasReadAndOnlyOnce)
+{
+    const int w = 16, h = 5;
+    draw_rows(w, h);
+    FILE* f = tmpfile();
+    ASSERT_TRUE(f);
+    VideoRecord v;
+    EXPECT_EQ(video_record_write(&v, f), 1); // nothing read yet: nothing written
+    video_record_read(&v, w, h);
+    // What is drawn after the read-back (the menu, in the game) is not in the frame.
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(video_record_write(&v, f), 1);
+    EXPECT_EQ(video_record_write(&v, f), 1);
+    video_record_read(&v, 0, h); // an empty frame is not read and leaves nothing to write
+    EXPECT_EQ(video_record_write(&v, f), 1);
     const std::string frame = expected_frame(w, h);
     std::string got(frame.size() + 1, '\0');
     rewind(f);
