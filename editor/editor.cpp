@@ -6,6 +6,7 @@
 #include "engine/mem.h"
 #include "engine/runtime.h"
 #include "game/menu_state.h"
+#include "game/track.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_ground.h"
 
@@ -24,9 +25,16 @@ EditorState editor_state;
 
 namespace {
 
+TalcWindow* owner_window = nullptr; // handed to each set-up by the track loader's hook
+
 size_t grid_points(const Terrain* t)
 {
     return (size_t)t->samples * (size_t)t->samples;
+}
+
+void init_for_loaded_track()
+{
+    editor_init(owner_window, terrain);
 }
 
 } // namespace
@@ -81,6 +89,15 @@ void editor_free()
     e.undo_next = 0;
     e.undo_levels = 0;
     e.terrain = nullptr;
+}
+
+void editor_install_track_hooks(TalcWindow* window)
+{
+    owner_window = window;
+    TrackHooks hooks = track_get_hooks();
+    hooks.editor_init = init_for_loaded_track;
+    hooks.editor_free = editor_free;
+    track_set_hooks(&hooks);
 }
 
 void editor_pointer_point(float* x, float* z)

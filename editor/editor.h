@@ -112,6 +112,10 @@ extern EditorState editor_state;
 void editor_init(TalcWindow* window, Terrain* t);
 // Frees the snapshot and the undo slots; safe without a set-up.
 void editor_free();
+// Joins the track loader's hooks, keeping the members set before: while editor_enabled,
+// every loaded track sets the editor up for window and the loaded ground, every free
+// releases it.
+void editor_install_track_hooks(TalcWindow* window);
 
 // ---- helpers of every tool ------------------------------------------------------------------
 // The pointer's point on the ground plane (feet) through the plan view of the last frame.
@@ -123,6 +127,9 @@ float editor_pixels_to_feet(float pixels);
 void editor_snapshot();
 // Back to the state before the newest stored stroke; below two levels only the status.
 void editor_undo();
+// Writes the billboards, the timing gates, the ground and the statues of the loaded track,
+// each whole; the writers report their own failures. Status "Saved!".
+void editor_save();
 // Makes a constant text the status line.
 void editor_set_status(const char* text);
 // The state's own status buffer (EDITOR_STATUS_CHARS), made the status line.

@@ -11,6 +11,7 @@
 
 #include <ode/ode.h>
 
+#include "editor/editor.h"
 #include "engine/font.h"
 #include "engine/game_clock.h"
 #include "engine/gl.h"
@@ -624,6 +625,7 @@ int main(int argc, char** argv)
     sim_world_open();
     run.world_made = 1;
     scene_install_loading_hook(run.main_window);
+    editor_install_track_hooks(run.main_window);
 
     const int demo_named = demo_file_arg != nullptr;
     if (demo_named)

@@ -40,6 +40,11 @@ void track_set_hooks(const TrackHooks* set)
     hooks = set ? *set : TrackHooks{};
 }
 
+TrackHooks track_get_hooks()
+{
+    return hooks;
+}
+
 void track_hash_shapes(Ripemd160State* digest)
 {
     std::unordered_set<std::string> seen;

@@ -22,6 +22,8 @@ struct TrackHooks {
 };
 // Copies *hooks; null clears them all.
 void track_set_hooks(const TrackHooks* hooks);
+// The record set last, so a layer can add its members to the others' ones.
+TrackHooks track_get_hooks();
 
 // ---- load and free ---------------------------------------------------------------------
 // 1 on success; on failure current_track and current_track_name are null. current_track
