@@ -135,6 +135,18 @@ void editor_set_status(const char* text);
 // The state's own status buffer (EDITOR_STATUS_CHARS), made the status line.
 char* editor_status_buffer();
 
+// ---- the menu's text --------------------------------------------------------------------------
+enum { EDITOR_MENU_LINES = 32 }; // rows of the menu, from the top
+
+// One row of the left-hand menu as the screen draws it.
+struct EditorMenuLine {
+    char text[EDITOR_STATUS_CHARS];
+    float alpha;      // of the white text
+    unsigned texture; // not 0: this texture on a unit square instead of the text
+};
+// The menu's rows for the state as it stands, from the top; returns their count.
+int editor_menu_lines(EditorMenuLine lines[EDITOR_MENU_LINES]);
+
 // ---- the frame loop's calls ---------------------------------------------------------------
 // The editor screen into the current frame.
 void editor_draw();
