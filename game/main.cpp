@@ -92,12 +92,6 @@ struct RunState {
 RunState run;
 Terrain terrain_record;
 
-// ---- the calls whose modules are still being built ------------------------------------
-// Each does nothing until its module arrives; the frame loop calls them where they belong.
-void editor_draw_now() {}                // the track editor's screen
-int editor_key_event_now(int, int) { return 0; }
-void editor_apply_tool_now() {}
-
 // A demo named on the command line is opened only to learn its track.
 void demo_open_for_track()
 {
@@ -283,7 +277,7 @@ void draw_frame(TalcFrame* frame)
         draw_free();
         break;
     case VIEW_EDITOR:
-        editor_draw_now();
+        editor_draw();
         break;
     case VIEW_TITLE:
         scene_draw_loading_screen("");
@@ -469,8 +463,8 @@ void set_links()
     demo_set_tick_function(world_tick);
     links.screenshot = screenshot_request;
     links.demo_seek = demo_seek_by;
-    links.editor_key_event = editor_key_event_now;
-    links.editor_apply_tool = editor_apply_tool_now;
+    links.editor_key_event = editor_key_event;
+    links.editor_apply_tool = editor_apply_tool;
     links.time_trial_restart = race_time_trial_restart;
     links.redrop_bikes = redrop_bikes;
     links.pointer_read = pointer_read_now;

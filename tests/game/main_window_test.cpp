@@ -283,6 +283,32 @@ TEST_F(GameWindow, AClickThatComesWithTheMoveChoosesWhereThePointerWent)
     expect_settings_written();
 }
 
+// With --editor, Tab from the rider view reaches the editor: the plan view of the ground
+// under the darkened band of its menu on the left; its 's' saves the track's files into
+// the user's folder.
+TEST_F(GameWindow, TheEditorViewShowsThePlanViewUnderItsMenuAndSaves)
+{
+    ASSERT_TRUE(start({ "--editor", "--track", "millbrook", "--nosound" }));
+    keys({ "Escape", "Tab" });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Picture p = capture();
+    // At Zoom 1 the ground spans the middle 480 pixels; the menu band covers the first
+    // 12/32 of the height (180 pixels), below its text rows.
+    double band[3], ground[3];
+    p.mean(0.14, 0.85, 0.26, 0.95, band);
+    p.mean(0.32, 0.85, 0.44, 0.95, ground);
+    EXPECT_GT(ground[1], ground[2] + 10) << ground[0] << " " << ground[1] << " " << ground[2];
+    EXPECT_LT(band[1], ground[1] * 0.7) << band[1] << " " << ground[1];
+    keys({ "s" });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (test_env_read_file(user + "/millbrook/statues").empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(test_env_read_file(user + "/millbrook/statues").empty());
+    EXPECT_FALSE(test_env_read_file(user + "/millbrook/timing_gates").empty());
+    quit_through_the_menu();
+    EXPECT_EQ(wait_exit(), 0) << test_env_read_file(dir + "/err");
+}
+
 TEST_F(GameWindow, AnUnknownTrackIsNamedThenTheTitleShows)
 {
     ASSERT_TRUE(start({ "--nosound", "--track", "nosuch" }));
