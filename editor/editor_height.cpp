@@ -577,14 +577,18 @@ float editor_profile_height(float s)
         return 0.0f;
     if (s < e.profile[0].distance)
         return e.profile[0].height;
-    for (int k = 0; k + 1 < n; ++k) {
-        if (e.profile[k].distance <= s && s < e.profile[k + 1].distance) {
-            if (e.profile_types[k] == EDITOR_SEGMENT_CURVE)
-                return hermite(k, s);
-            const float f = (s - e.profile[k].distance) /
-                            (e.profile[k + 1].distance - e.profile[k].distance);
-            return e.profile[k].height + (e.profile[k + 1].height - e.profile[k].height) * f;
-        }
+    // Distances increase along the profile, so the segment holding s is found by halving:
+    // a brush asks this at every grid point it covers.
+    const EditorProfilePoint* end = e.profile + n;
+    const EditorProfilePoint* next = std::upper_bound(
+        e.profile, end, s, [](float v, const EditorProfilePoint& p) { return v < p.distance; });
+    if (next != end) {
+        const int k = (int)(next - e.profile) - 1;
+        if (e.profile_types[k] == EDITOR_SEGMENT_CURVE)
+            return hermite(k, s);
+        const float f = (s - e.profile[k].distance) /
+                        (e.profile[k + 1].distance - e.profile[k].distance);
+        return e.profile[k].height + (e.profile[k + 1].height - e.profile[k].height) * f;
     }
     return e.profile[n - 1].height;
 }

@@ -1,3 +1,6 @@
+// The height tools on a small real ground with the editor set up on it: brush weights, the
+// throttle, strokes against the snapshot, Smooth, Smudge, Snap, the coarse surface, the
+// gradients and the placing and editing of their profile.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +11,7 @@
 #include "editor/editor.h"
 #include "editor/editor_height.h"
 #include "engine/runtime.h"
+#include "frontend/camera.h"
 #include "game/menu_state.h"
 #include "terrain/scene_lighting.h"
 #include "terrain/terrain.h"
@@ -32,6 +36,7 @@ struct EditorHeight : ::testing::Test {
         terrain_free(&t);
         scene_lighting_reset();
         runtime_reset();
+        menu_state = MenuState{};
     }
 
     // A fresh ground and a fresh editor on it, with a brush of 8 ft.
@@ -655,4 +660,30 @@ TEST_F(EditorHeight, EditingProfilePointsSelectsInsertsMovesAndDeletes)
     press();
     EXPECT_EQ(s.drag_state, 0);
     EXPECT_EQ(s.profile_count, EDITOR_PROFILE_POINTS);
+}
+
+TEST_F(EditorHeight, StrokesThroughTheKeysAndTheStepAreOneUndoLevelEach)
+{
+    constexpr int MOUSE_LEFT = 0x2000;
+    const MenuKeys keys = menu_keys;
+    const float half_width = view_half_width, half_height = view_half_height;
+    menu_keys = MenuKeys{};
+    menu_keys.menu_key_mouse = MOUSE_LEFT;
+    view_half_width = 4.0f / 3.0f; // the pointer in the middle of the screen, off the menu
+    view_half_height = 1.0f;
+    point_at(64.0f, 64.0f);
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(editor_key_event(MOUSE_LEFT, 1), 1);
+        for (int i = 0; i < 100; ++i)
+            editor_apply_tool();
+        editor_key_event(MOUSE_LEFT, 0);
+    }
+    EXPECT_FLOAT_EQ(h(64, 64), 16.0f);
+    EXPECT_EQ(editor_state.undo_levels, 3);
+    editor_key_event(8, 1);
+    EXPECT_FLOAT_EQ(h(64, 64), 8.0f);
+    EXPECT_FLOAT_EQ(editor_state.snapshot[64 + 129 * 64], 8.0f);
+    menu_keys = keys;
+    view_half_width = half_width;
+    view_half_height = half_height;
 }
