@@ -10,6 +10,7 @@
 #include "engine/rand15.h"
 #include "engine/runtime.h"
 #include "engine/shape.h"
+#include "frontend/camera.h"
 #include "game/menu_state.h"
 #include "sim/statue_grid.h"
 #include "support/test_env.h"
@@ -819,4 +820,50 @@ TEST_F(ObjectsTest, DecalToolsWithoutADecalListDoNothing)
     editor_erase_decals_at_pointer(50);
     EXPECT_EQ(editor_place_decal(0), -1);
     EXPECT_EQ(terrain->decals.data, nullptr);
+}
+
+// ---- through the editor's keys and its per-step call -----------------------------------------
+
+TEST_F(DecalTest, TheButtonAndTheModeKeysReachTheTools)
+{
+    const int MOUSE_LEFT = 0x2000;
+    view_half_width = 4.0f / 3.0f;
+    view_half_height = 1.0f;
+    menu_keys.menu_key_mouse = MOUSE_LEFT;
+
+    // Statues: grab the handle, turn by the per-step call, let go; 'd' copies, 'x' deletes.
+    add_statue(60, 60, 0); // handle at (60, 56)
+    first_file_statue = 0;
+    editor_state.mode = EDITOR_MODE_STATUES;
+    point_at(60, 56.2f);
+    EXPECT_EQ(editor_key_event(MOUSE_LEFT, 1), 1);
+    EXPECT_EQ(editor_state.drag_state, 2);
+    point_at(56, 60);
+    editor_apply_tool();
+    EXPECT_FLOAT_EQ(statue_at(0)->angle, PI / 2);
+    EXPECT_EQ(editor_key_event(MOUSE_LEFT, 0), 1);
+    editor_apply_tool(); // released: no more turning
+    EXPECT_FLOAT_EQ(statue_at(0)->angle, PI / 2);
+    point_at(80, 80);
+    EXPECT_EQ(editor_key_event('d', 1), 1);
+    ASSERT_EQ(statues.count, 2);
+    EXPECT_EQ(editor_key_event(127, 1), 1);
+    EXPECT_EQ(statues.count, 1);
+
+    // Decals: 'd' steps from the selection, 'x' and 'X' erase.
+    add_decal(40, 40, 0);
+    editor_state.mode = EDITOR_MODE_DECALS;
+    editor_state.selected_decal = 0;
+    point_at(40, 60);
+    EXPECT_EQ(editor_key_event('d', 1), 1);
+    ASSERT_EQ(count(), 2);
+    EXPECT_FLOAT_EQ(decal(1)->z, 41.5f);
+    point_at(40, 42.1f); // 0.6 ft from the new decal: beyond the reach of 'x'
+    EXPECT_EQ(editor_key_event('x', 1), 1);
+    EXPECT_EQ(count(), 2);
+    point_at(40, 41.6f);
+    EXPECT_EQ(editor_key_event('x', 1), 1);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(editor_key_event('X', 1), 1);
+    EXPECT_EQ(count(), 0);
 }
