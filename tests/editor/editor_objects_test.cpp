@@ -867,3 +867,25 @@ TEST_F(DecalTest, TheButtonAndTheModeKeysReachTheTools)
     EXPECT_EQ(editor_key_event('X', 1), 1);
     EXPECT_EQ(count(), 0);
 }
+
+// 'd' with the pointer on the selected decal's centre has no direction to step in: the copy
+// is laid on the centre, finite in every orientation.
+TEST_F(DecalTest, AStepWithoutADirectionStaysFinite)
+{
+    add_decal(40, 40, 0.5f);
+    editor_state.selected_decal = 0;
+    editor_state.mode = EDITOR_MODE_DECALS;
+    for (int orientation = 0; orientation < DECAL_ORIENTATION_COUNT; ++orientation) {
+        editor_state.decal_orientation = orientation;
+        editor_state.selected_decal = 0;
+        point_at(40, 40);
+        editor_place_decal_step();
+        const Decal* d = decal(count() - 1);
+        EXPECT_TRUE(std::isfinite(d->x) && std::isfinite(d->z) && std::isfinite(d->angle)) << orientation;
+        EXPECT_TRUE(std::isfinite(d->sin_angle) && std::isfinite(d->cos_angle)) << orientation;
+    }
+    EXPECT_EQ(count(), 1 + DECAL_ORIENTATION_COUNT);
+    EXPECT_EQ(decal(1)->x, 40.0f); // Copy: no step without a direction
+    EXPECT_EQ(decal(1)->z, 40.0f);
+    expect_decal_grid_consistent();
+}
