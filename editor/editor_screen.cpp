@@ -28,6 +28,8 @@ constexpr int CIRCLE_SEGMENTS = 64;
 constexpr int COARSE_GROUND_SKIP = 6; // the plan view needs no fine ground textures
 constexpr float MENU_WIDTH = 12.0f;   // menu units (1/32 of the screen height)
 constexpr float MARKER_RADIUS = 5.0f; // ft, the handles of gates and gradients
+constexpr float CURVE_SAMPLE_FT = 0.25f;
+constexpr int PROFILE_STEPS_MAX = 1 << 14;
 
 // Every mark lies on the flattened ground: world (x, z) at height 0.
 void vertex(float x, float z)
@@ -96,6 +98,16 @@ void gradient_handles(const EditorState& e)
     circle(e.a_x, e.a_z, radius);
 }
 
+// Steps of step along length, at least 1 and at most PROFILE_STEPS_MAX: a profile dragged
+// out to a far-off B must neither stall the frame nor stop advancing in float steps.
+int bounded_count(float length, float step)
+{
+    const float steps = std::ceil(length / step);
+    if (!(steps >= 1.0f))
+        return 1;
+    return steps < (float)PROFILE_STEPS_MAX ? (int)steps : PROFILE_STEPS_MAX;
+}
+
 // The profile graph with its origin at A: distance along +x, height along -z.
 void profile_graph(const EditorState& e)
 {
@@ -108,9 +120,17 @@ void profile_graph(const EditorState& e)
     for (int k = 0; k < n; ++k) {
         const EditorProfilePoint& p = e.profile[k];
         vertex(ax + p.distance, az - p.height);
-        if (k + 1 < n && e.profile_types[k] == EDITOR_SEGMENT_CURVE)
-            for (float d = p.distance + 0.25f; d < e.profile[k + 1].distance; d += 0.25f)
+        if (k + 1 < n && e.profile_types[k] == EDITOR_SEGMENT_CURVE) {
+            const float span = e.profile[k + 1].distance - p.distance;
+            const int samples = bounded_count(span, CURVE_SAMPLE_FT);
+            const float step = samples < PROFILE_STEPS_MAX ? CURVE_SAMPLE_FT : span / (float)samples;
+            for (int i = 1; i <= samples; ++i) {
+                const float d = p.distance + step * (float)i;
+                if (!(d < e.profile[k + 1].distance))
+                    break;
                 vertex(ax + d, az - editor_profile_curve_height(k, d));
+            }
+        }
     }
     vertex(ax + last, az);
     glEnd();
@@ -124,7 +144,11 @@ void profile_graph(const EditorState& e)
             vertex(ax + first, az - g.step * (float)i);
             vertex(ax + last, az - g.step * (float)i);
         }
-        for (float d = first; d <= last; d += g.step) {
+        const int lines = bounded_count(last - first, g.step);
+        for (int i = 0; i <= lines; ++i) {
+            const float d = first + g.step * (float)i;
+            if (d > last)
+                break;
             vertex(ax + d, az);
             vertex(ax + d, az - top);
         }

@@ -210,6 +210,23 @@ TEST_F(EditorOnMillbrook, EveryModeDrawsWithoutAnOpenGlError)
     e.selected_point = EDITOR_PROFILE_FOLLOWS_GROUND;
 }
 
+// B dragged far off at a small Zoom gives a profile of huge distances: its curve and grid
+// are drawn in a bounded number of pieces instead of float steps that stop advancing.
+TEST_F(EditorOnMillbrook, AFarOffProfileIsDrawnInBoundedTime)
+{
+    EditorState& e = editor_state;
+    e.mode = EDITOR_MODE_GRADIENT_EDIT;
+    e.profile_count = 2;
+    e.profile[0] = { 0, 0 };
+    e.profile[1] = { 1.0e9f, 50 };
+    e.profile_types[0] = EDITOR_SEGMENT_CURVE;
+    e.selected_point = EDITOR_PROFILE_FOLLOWS_GROUND;
+    editor_draw();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    e.mode = EDITOR_MODE_RAISE;
+    e.profile_count = 0;
+}
+
 TEST_F(EditorOnMillbrook, SaveWritesTheTracksFilesIntoTheUsersFolder)
 {
     EXPECT_EQ(editor_key_event('s', 1), 1);

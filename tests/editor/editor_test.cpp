@@ -125,6 +125,29 @@ TEST_F(Editor, UndoStepsBackOneStrokeAtATimeAndKeepsEightLevels)
     EXPECT_FLOAT_EQ(heights[5], 2);
 }
 
+// The same through the real Raise brush: each press-hold-release is one stored level, and
+// undo walks back to the ground as loaded, then refuses.
+TEST_F(Editor, RaiseStrokesThroughTheKeysAreUndoneOneByOne)
+{
+    menu_state.cursor_x = 640; // on the map: world (672, 512), grid point (21, 16)
+    menu_state.cursor_y = 384;
+    const int centre = 21 + SAMPLES * 16;
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_EQ(editor_key_event(MOUSE_LEFT, 1), 1);
+        for (int step = 0; step < 40; ++step)
+            editor_apply_tool();
+        ASSERT_EQ(editor_key_event(MOUSE_LEFT, 0), 1);
+        EXPECT_FLOAT_EQ(heights[centre], 8.0f * (float)i);
+        EXPECT_EQ(editor_state.undo_levels, 1 + i);
+    }
+    editor_key_event(8, 1);
+    EXPECT_FLOAT_EQ(heights[centre], 8);
+    editor_key_event(8, 1);
+    EXPECT_FLOAT_EQ(heights[centre], 0);
+    editor_key_event(8, 1);
+    EXPECT_EQ(status(), "No more undo levels!");
+}
+
 TEST_F(Editor, UndoOfACleanGroundNeedsNoSnapshotAndNothingIsStoredTwice)
 {
     editor_snapshot(); // not dirty: nothing stored
