@@ -65,7 +65,8 @@ void write_statue_union(Stream* s)
             stream_printf(s, "\t\ttexture { uv_mapping pigment { image_map { %s \"%s\"} } scale <1,-1,1> }\n",
                           type, texture[0] == '@' ? texture + 1 : texture);
         }
-        // The stored rows are the images of the axes; POV-Ray takes them as columns.
+        // The orientation maps model offsets to world offsets (o times v), so its columns are
+        // the images of the axes; the scene's matrix lists those images one after the other.
         const float(*o)[3] = statue->orientation;
         stream_printf(s, "\t\tmatrix <%f,%f,%f,%f,%f,%f,%f,%f,%f,0,0,0>\n", o[0][0], o[1][0], o[2][0],
                       o[0][1], o[1][1], o[2][1], o[0][2], o[1][2], o[2][2]);
