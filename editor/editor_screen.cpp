@@ -199,8 +199,8 @@ void billboard_marks(const EditorState& e)
     for (int i = first_file_billboard; i < billboards.count; ++i) {
         const Billboard* b = billboard_at(i);
         selection_colour(i == e.selected_billboard);
-        const float width = b->size * b->aspect;
-        circle(b->x, b->z, width * b->size * 0.5f);
+        // Half the board's width: the reach its drag copies are spaced by.
+        circle(b->x, b->z, b->size * b->aspect * 0.5f);
         circle(b->x, b->z, five_pixels);
     }
 }

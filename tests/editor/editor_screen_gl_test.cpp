@@ -21,6 +21,7 @@
 #include "support/run_tool.h"
 #include "terrain/terrain.h"
 #include "terrain/track_list.h"
+#include "terrain/track_objects.h"
 
 namespace {
 
@@ -208,6 +209,31 @@ TEST_F(EditorOnMillbrook, EveryModeDrawsWithoutAnOpenGlError)
     e.mode = EDITOR_MODE_RAISE;
     e.profile_count = 0;
     e.selected_point = EDITOR_PROFILE_FOLLOWS_GROUND;
+}
+
+// The selected billboard's circle reaches half the board's width, the spacing its drag
+// copies keep: a 10-ft tree is ringed at 5 ft, not at its width times its height.
+TEST_F(EditorOnMillbrook, TheSelectedBillboardIsRingedAtHalfItsWidth)
+{
+    ASSERT_LT(first_file_billboard, billboards.count);
+    EditorState& e = editor_state;
+    const Billboard* b = billboard_at(first_file_billboard);
+    const float half_width = b->size * b->aspect * 0.5f;
+    ASSERT_GT(half_width, 0.0f);
+    e.mode = EDITOR_MODE_BILLBOARDS;
+    e.selected_billboard = first_file_billboard;
+    e.centre_x = b->x;
+    e.centre_z = b->z;
+    // Half the width 60 pixels across.
+    e.zoom = 60.0f * terrain->size / ((float)H * half_width);
+    const std::vector<uint8_t> p = draw();
+    EXPECT_TRUE(white_near(p, W / 2 + 60, H / 2));
+    EXPECT_TRUE(white_near(p, W / 2, H / 2 - 60));
+    EXPECT_FALSE(white_near(p, W / 2 + 120, H / 2));
+    e.zoom = 1;
+    e.centre_x = e.centre_z = terrain->size / 2;
+    e.selected_billboard = 0;
+    e.mode = EDITOR_MODE_RAISE;
 }
 
 // B dragged far off at a small Zoom gives a profile of huge distances: its curve and grid
