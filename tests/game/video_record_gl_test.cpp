@@ -64,6 +64,16 @@ std::string expected_frame(int width, int height)
     return frame;
 }
 
+// The whole of f from its start is text, no byte more.
+void expect_file_holds_exactly(FILE* f, const std::string& text)
+{
+    std::string got(text.size() + 1, '\0');
+    rewind(f);
+    EXPECT_EQ(fread(got.data(), 1, got.size(), f), text.size());
+    got.resize(text.size());
+    EXPECT_TRUE(got == text);
+}
+
 struct Pipe {
     int fds[2] = { -1, -1 };
     FILE* out = nullptr; // the write end
@@ -162,12 +172,7 @@ TEST_F(GlTest, AFrameToAFileIsWrittenAsItIsAndNoPipeIsWidened)
     EXPECT_EQ(host_fs_widen_pipe(f, 1 << 20), 0);
     VideoRecord v;
     EXPECT_EQ(video_record_frame(&v, f, w, h), 1);
-    const std::string frame = expected_frame(w, h);
-    std::string got(frame.size() + 1, '\0');
-    rewind(f);
-    EXPECT_EQ(fread(got.data(), 1, got.size(), f), frame.size());
-    got.resize(frame.size());
-    EXPECT_TRUE(got == frame);
+    expect_file_holds_exactly(f, expected_frame(w, h));
     fclose(f);
     video_record_free(&v);
 }
@@ -188,12 +193,7 @@ TEST_F(GlTest, AFrameReadBackIsWrittenLaterAsItWasReadAndOnlyOnce)
     EXPECT_EQ(video_record_write(&v, f), 1);
     video_record_read(&v, 0, h); // an empty frame is not read and leaves nothing to write
     EXPECT_EQ(video_record_write(&v, f), 1);
-    const std::string frame = expected_frame(w, h);
-    std::string got(frame.size() + 1, '\0');
-    rewind(f);
-    EXPECT_EQ(fread(got.data(), 1, got.size(), f), frame.size());
-    got.resize(frame.size());
-    EXPECT_TRUE(got == frame);
+    expect_file_holds_exactly(f, expected_frame(w, h));
     fclose(f);
     video_record_free(&v);
 }
