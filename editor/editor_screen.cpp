@@ -303,9 +303,8 @@ void statue_outlines()
         const Statue* s = statue_at(i);
         if (!s->model)
             continue;
-        const float(*o)[3] = s->orientation;
-        const GLfloat m[16] = { o[0][0], o[1][0], o[2][0], 0, o[0][1], o[1][1], o[2][1], 0,
-                                o[0][2], o[1][2], o[2][2], 0, s->x,    s->y,    s->z,    1 };
+        GLfloat m[16];
+        scene_statue_matrix(s, m);
         glPushMatrix();
         glMultMatrixf(m);
         for (const Model* part = s->model; part; part = part->next)

@@ -1,5 +1,6 @@
 #include "frontend/scene_objects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gl.h"
@@ -48,10 +49,8 @@ void scene_draw_track_object(Statue* statue, const float eye[3], int pass)
     scene_statue_face_eye(statue, eye, d2, lod_scale, lod_bias);
     const float position[3] = { statue->x, statue->y, statue->z };
     const float(*o)[3] = statue->orientation;
-    // The orientation maps model offsets to world offsets (o times v): OpenGL's
-    // column-major matrix holds its columns one after the other.
-    const GLfloat m[16] = { o[0][0], o[1][0], o[2][0], 0, o[0][1], o[1][1], o[2][1], 0,
-                            o[0][2], o[1][2], o[2][2], 0, position[0], position[1], position[2], 1 };
+    GLfloat m[16];
+    scene_statue_matrix(statue, m);
     const float rotation[9] = { o[0][0], o[0][1], o[0][2], o[1][0], o[1][1], o[1][2], o[2][0], o[2][1], o[2][2] };
     glPushMatrix();
     glMultMatrixf(m);
@@ -61,6 +60,16 @@ void scene_draw_track_object(Statue* statue, const float eye[3], int pass)
     else
         model_draw_env_rigid(statue->model, eye, position, rotation);
     glPopMatrix();
+}
+
+void scene_statue_matrix(const Statue* statue, float m[16])
+{
+    // The orientation maps model offsets to world offsets (o times v): OpenGL's
+    // column-major matrix holds its columns one after the other.
+    const float(*o)[3] = statue->orientation;
+    const float values[16] = { o[0][0], o[1][0], o[2][0], 0, o[0][1], o[1][1], o[2][1], 0,
+                               o[0][2], o[1][2], o[2][2], 0, statue->x, statue->y, statue->z, 1 };
+    std::copy(values, values + 16, m);
 }
 
 void scene_bind_texture_unit(int unit, unsigned texture)

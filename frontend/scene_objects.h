@@ -14,6 +14,10 @@ int scene_statue_culled(float d2, float model_detail);
 // 1 when the statue was turned.
 int scene_statue_face_eye(Statue* statue, const float eye[3], float d2, float lod_scale, float lod_bias);
 
+// The statue's pose as an OpenGL matrix (column-major) for glMultMatrixf: its orientation
+// maps model offsets to world offsets, then its position.
+void scene_statue_matrix(const Statue* statue, float m[16]);
+
 // The two statue passes of the world frame and the editor. Main thread, inside a frame,
 // with the eye's modelview loaded.
 void scene_draw_track_objects(const float eye[3]);
